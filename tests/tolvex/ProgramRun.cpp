@@ -59,14 +59,14 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
 void MakeStandInInstaller(const std::filesystem::path& binFolder,
                           const std::filesystem::path& recordFolder, int exitCode) {
     const std::filesystem::path script = binFolder / "hhupd.exe";
-    WriteTextFile(script, "#!/bin/sh\n"
-                          "printf '%s\\n' \"$#\" \"$@\" > '" +
-                              (recordFolder / "arguments").string() +
-                              "'\n"
-                              "sleep 1\n"
-                              ": > '" +
-                              (recordFolder / "done").string() + "'\n" + "exit " +
-                              std::to_string(exitCode) + "\n");
+    const std::string arguments = (recordFolder / "arguments").string();
+    const std::string done = (recordFolder / "done").string();
+    std::string content = "#!/bin/sh\n";
+    content += "printf '%s\\n' \"$#\" \"$@\" > '" + arguments + "'\n";
+    content += "sleep 1\n";
+    content += ": > '" + done + "'\n";
+    content += "exit " + std::to_string(exitCode) + "\n";
+    WriteTextFile(script, content);
     std::filesystem::permissions(script, std::filesystem::perms::owner_all |
                                              std::filesystem::perms::group_read |
                                              std::filesystem::perms::group_exec);

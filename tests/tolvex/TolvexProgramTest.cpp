@@ -106,7 +106,7 @@ TEST(TolvexProgramTest, EndsWhenNoInstallerIsOnPath) {
     tolvex.Folders().ListWithoutChm(tolvex.Folders().DataHome());
 
     ExpectSilentSuccess(tolvex.RunWithPath(tolvex.BinFolder().string()));
-    ExpectSilentSuccess(tolvex.RunWithPath(""));
+    ExpectSilentSuccess(tolvex.RunWithPath((tolvex.Folders().Root() / "missing").string()));
 }
 
 TEST(TolvexProgramTest, EndsWhenTheInstallerCannotBeExecuted) {
