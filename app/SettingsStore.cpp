@@ -1,0 +1,205 @@
+#include "app/SettingsStore.h"
+
+#include "app/StringTable.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zuzozav {
+namespace {
+
+constexpr std::size_t kMaxProfileText = 4095;
+
+bool readWholeFile(const std::string& path, std::string& text) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return n == 0;
+}
+
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Creates the folders of path's parent, like mkdir -p.
+void makeParentFolders(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        mkdir(path.substr(0, slash).c_str(), 0700);
+    }
+}
+
+// Writes text to a temporary file beside path and renames it over path; on failure
+// returns false with errno set and leaves path as it was.
+bool replaceFileAtomically(const std::string& path, const std::string& text) {
+    makeParentFolders(path);
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        return false;
+    }
+    fchmod(fd, 0600);
+    const bool written = writeAll(fd, text) && fsync(fd) == 0;
+    const int writeErrno = errno;
+    if (close(fd) != 0 || !written || rename(temporary.c_str(), path.c_str()) != 0) {
+        const int failure = written ? errno : writeErrno;
+        unlink(temporary.c_str());
+        errno = failure;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(std::string path) : m_path(std::move(path)) {
+    std::string text;
+    if (readWholeFile(m_path, text)) {
+        m_ini.parse(text);
+    }
+}
+
+std::string SettingsStore::DefaultPath() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string folder;
+    if (config != nullptr && config[0] == '/') {
+        folder = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::string(home != nullptr ? home : "") + "/.config";
+    }
+    return folder + "/zuzozav.INI";
+}
+
+int SettingsStore::ParseProfileInt(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == '\t')) {
+        ++pos;
+    }
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '+')) {
+        negative = text[pos++] == '-';
+    }
+    long long value = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        value = value * 10 + (text[pos] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) {
+            value = static_cast<long long>(INT_MAX) + 1;
+        }
+    }
+    if (negative) {
+        value = -value;
+    }
+    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+int SettingsStore::GetProfileInt(std::string_view section, std::string_view key,
+                                 int defaultValue) const {
+    const auto value = m_ini.find(section, key);
+    return value ? ParseProfileInt(*value) : defaultValue;
+}
+
+std::string SettingsStore::GetProfileString(std::string_view section, std::string_view key,
+                                            std::string_view defaultValue) const {
+    const auto value = m_ini.find(section, key);
+    return std::string((value ? *value : defaultValue).substr(0, kMaxProfileText));
+}
+
+bool SettingsStore::WriteProfileInt(std::string_view section, std::string_view key, int value) {
+    return WriteProfileString(section, key, std::to_string(value));
+}
+
+bool SettingsStore::WriteProfileString(std::string_view section, std::string_view key,
+                                       std::string_view text) {
+    // A line break cannot be stored in one INI line; keep the old value.
+    if (text.find_first_of("\r\n") != std::string_view::npos) {
+        return false;
+    }
+    m_ini.set(section, key, text);
+    return save();
+}
+
+bool SettingsStore::save() {
+    if (m_readOnly || replaceFileAtomically(m_path, m_ini.serialize())) {
+        return true;
+    }
+    if (m_onWriteFailure) {
+        m_onWriteFailure(
+            FormatMessageText(LoadString(IDS_SETTINGS_NOT_SAVED), m_path, std::strerror(errno)));
+    }
+    return false;
+}
+
+int SettingsStore::getOption(unsigned keyId, int defaultValue) const {
+    return GetProfileInt(LoadString(IDS_OPTIONS_SECTION), LoadString(keyId), defaultValue);
+}
+
+int SettingsStore::GetExportData() const {
+    return getOption(IDS_KEY_EXPORT_DATA, 1);
+}
+int SettingsStore::GetAutoView() const {
+    return getOption(IDS_KEY_AUTO_VIEW, 1);
+}
+int SettingsStore::GetFormatFileSize() const {
+    return getOption(IDS_KEY_FORMAT_FILE_SIZE, 1);
+}
+int SettingsStore::GetExcludeEmptyFolders() const {
+    return getOption(IDS_KEY_EXCLUDE_EMPTY, 0);
+}
+int SettingsStore::GetOutputFormat() const {
+    return getOption(IDS_KEY_OUTPUT_FORMAT, 0);
+}
+// Only 0 selects the archive report; any other stored value is the default listing.
+int SettingsStore::GetProcessType() const {
+    return getOption(IDS_KEY_PROCESS_TYPE, 1) == 0 ? 0 : 1;
+}
+int SettingsStore::GetDirectoryOnly() const {
+    return getOption(IDS_KEY_DIRECTORY_ONLY, 0);
+}
+int SettingsStore::GetExcludeHiddenSystemInfo() const {
+    return getOption(IDS_KEY_EXCLUDE_HIDDEN, 1);
+}
+int SettingsStore::GetExcludeSubFolders() const {
+    return getOption(IDS_KEY_EXCLUDE_SUBFOLDERS, 0);
+}
+
+int SettingsStore::GetMultipleZuzozav() const {
+    return GetProfileInt(LoadString(IDS_MEDIA_SECTION), LoadString(IDS_KEY_MULTIPLE), 0);
+}
+
+std::string SettingsStore::GetDefaultDir() const {
+    return GetProfileString(LoadString(IDS_EXPORT_SECTION), LoadString(IDS_KEY_DEFAULT_DIR));
+}
+
+bool SettingsStore::SetDefaultDir(const std::string& exportPath) {
+    const std::size_t slash = exportPath.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? exportPath : exportPath.substr(0, slash + 1);
+    return WriteProfileString(LoadString(IDS_EXPORT_SECTION), LoadString(IDS_KEY_DEFAULT_DIR),
+                              folder);
+}
+
+} // namespace zuzozav

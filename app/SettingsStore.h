@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/IniFile.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace zuzozav {
+
+/// The settings store: one INI file, parsed once and kept in memory. Every write goes
+/// to memory and, unless the store is read-only, at once to the file (atomically, by
+/// writing a temporary file beside it and renaming it over the old one).
+class SettingsStore {
+public:
+    /// Called with a message naming the file when a write could not reach it.
+    using WriteFailureHandler = std::function<void(const std::string& message)>;
+
+    /// Reads the store at path; a missing or unreadable file reads as empty.
+    explicit SettingsStore(std::string path);
+
+    /// $XDG_CONFIG_HOME/zuzozav.INI, or ~/.config/zuzozav.INI.
+    static std::string DefaultPath();
+
+    const std::string& path() const { return m_path; }
+
+    /// A read-only store keeps writes in memory for this run and never touches the file.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    void setWriteFailureHandler(WriteFailureHandler handler) {
+        m_onWriteFailure = std::move(handler);
+    }
+
+    int GetProfileInt(std::string_view section, std::string_view key, int defaultValue) const;
+    std::string GetProfileString(std::string_view section, std::string_view key,
+                                 std::string_view defaultValue = {}) const;
+    /// Writes value as decimal text; false when the file could not be written.
+    bool WriteProfileInt(std::string_view section, std::string_view key, int value);
+    /// Writes text; false when the file could not be written or text holds a line break.
+    bool WriteProfileString(std::string_view section, std::string_view key, std::string_view text);
+
+    int GetExportData() const;
+    int GetAutoView() const;
+    int GetFormatFileSize() const;
+    int GetExcludeEmptyFolders() const;
+    int GetOutputFormat() const;
+    /// 0 archive report, 1 directory listing (any stored value but 0 reads as 1).
+    int GetProcessType() const;
+    int GetDirectoryOnly() const;
+    int GetExcludeHiddenSystemInfo() const;
+    int GetExcludeSubFolders() const;
+    int GetMultipleZuzozav() const;
+    std::string GetDefaultDir() const;
+    /// Stores the folder of exportPath, up to and including its last "/".
+    bool SetDefaultDir(const std::string& exportPath);
+
+    /// Reads an integer as the private-profile functions do: optional blanks and sign,
+    /// then the leading digits; text without digits is 0. Out-of-range values saturate.
+    static int ParseProfileInt(std::string_view text);
+
+private:
+    int getOption(unsigned keyId, int defaultValue) const;
+    bool save();
+
+    std::string m_path;
+    IniFile m_ini;
+    bool m_readOnly = false;
+    WriteFailureHandler m_onWriteFailure;
+};
+
+} // namespace zuzozav

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zuzozav {
+
+/// Numbers of the string table entries used by name in the code.
+enum StringId : unsigned {
+    IDS_ABOUTBOX = 101,
+    IDS_OPTIONS_TOPIC_FIRST = 1014,
+    IDS_OPTIONS_TOPIC_LAST = 1024,
+    IDS_EXIT_UNSAVED = 40001,
+    IDS_NO_LOG = 40002,
+    IDS_VIEW_LOG_ERROR = 40003,
+    IDS_DISK_FULL = 40010,
+    IDS_ACCESS_DENIED = 40011,
+    IDS_FOLDER_MISSING = 40012,
+    IDS_READ_ONLY_FS = 40013,
+    IDS_FILE_ERROR = 40014,
+    IDS_IS_A_FOLDER = 40015,
+    IDS_SETTINGS_NOT_SAVED = 40020,
+    IDS_WINDOW_TITLE = 40030,
+    IDS_ABOUT_VERSION = 40031,
+    IDS_CLI_ERROR = 40100,
+    IDS_CLI_NO_SUCH_PATH = 40101,
+    IDS_CLI_TRY_HELP = 40102,
+    IDS_CLI_MISSING_PATH = 40103,
+    IDS_CLI_UNKNOWN_OPTION = 40104,
+    IDS_CLI_NEEDS_VALUE = 40105,
+    IDS_CLI_NEEDS_NUMBER = 40106,
+    IDS_CLI_LOG_FAILED = 40107,
+    IDS_CLI_VERSION = 40108,
+    IDS_CLI_USAGE = 40109,
+    IDS_APP_TITLE = 57344,
+    IDS_IDLE = 57345,
+    IDS_WARNING = 57347,
+    IDS_LOG_LINE = 57348,
+    IDS_NO_FILES = 57349,
+    IDS_DROP_FILES = 57350,
+    IDS_CAN_EXPORT = 57351,
+    IDS_LISTING_TAB = 57352,
+    IDS_LISTING_PADDED = 57353,
+    IDS_REPORT_LINE = 57354,
+    IDS_PROCESSING = 57355,
+    IDS_EXPORT_FILTER = 57356,
+    IDS_EXPORT_TITLE = 57357,
+    IDS_EXPORT_ERROR = 57358,
+    IDS_EXPORTED = 57359,
+    IDS_FOLDER_EMPTY = 57360,
+    IDS_SUMMARY_TAB = 57361,
+    IDS_SUMMARY_PADDED = 57362,
+    IDS_SORTING_FIRST = 57365,
+    IDS_OPTIONS_SECTION = 57369,
+    IDS_KEY_EXPORT_DATA = 57370,
+    IDS_KEY_AUTO_VIEW = 57371,
+    IDS_KEY_FORMAT_FILE_SIZE = 57372,
+    IDS_KEY_EXCLUDE_EMPTY = 57373,
+    IDS_KEY_OUTPUT_FORMAT = 57374,
+    IDS_KEY_PROCESS_TYPE = 57375,
+    IDS_MEDIA_SECTION = 57376,
+    IDS_KEY_MEDIA_NUMBER = 57377,
+    IDS_KEY_ZUZOZAV_NUMBER = 57378,
+    IDS_KEY_MULTIPLE = 57379,
+    IDS_EXPORT_SECTION = 57380,
+    IDS_KEY_DEFAULT_DIR = 57381,
+    IDS_FOLDER_SIZE = 57382,
+    IDS_OVERWRITE_UNSAVED = 57383,
+    IDS_ALREADY_RUNNING = 57386,
+    IDS_KEY_DIRECTORY_ONLY = 57400,
+    IDS_KEY_EXCLUDE_HIDDEN = 57402,
+    IDS_KEY_EXCLUDE_SUBFOLDERS = 57404,
+    IDS_OUT_OF_MEMORY = 61475,
+    IDS_ENTER_INTEGER = 61712,
+};
+
+/// The text of string table entry id; empty when there is none.
+std::string_view LoadString(unsigned id);
+
+/// Replaces "%1" and "%2" in a message text by the arguments.
+std::string FormatMessageText(std::string_view text, std::string_view arg1,
+                              std::string_view arg2 = {});
+
+} // namespace zuzozav

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "catalogue/LineList.h"
+
+#include <string>
+
+namespace zuzozav {
+
+/// One folder of a directory listing: its upper-cased path and one listing line per
+/// sub-folder and per file, in the order met until sorted.
+struct CFolderRecord {
+    std::string m_strPath;
+    LineList m_arrFolderLines;
+    LineList m_arrFileLines;
+};
+
+} // namespace zuzozav

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "catalogue/CatalogueContext.h"
+#include "catalogue/CatalogueRun.h"
+#include "catalogue/CatalogueState.h"
+#include "catalogue/EntryLines.h"
+#include "catalogue/FolderWalk.h"
+#include "catalogue/MediaSettings.h"
+#include "catalogue/ProcessingLog.h"
+#include "export/ExportWriter.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zuzozav {
+
+/// Everything of one program run that does not need a window: the catalogue state, the
+/// media settings, the processing log, the catalogue run, the sort hand-over and the
+/// export. The desktop dialog and the command-line front end each drive one.
+class CatalogueSession {
+public:
+    CatalogueSession(SettingsStore& settings, PromptsPort& prompts, FileSystemPort& fileSystem,
+                     LocaleTextPort& locale);
+    CatalogueSession(const CatalogueSession&) = delete;
+    CatalogueSession& operator=(const CatalogueSession&) = delete;
+
+    /// The catalogue run over one drop.
+    void ProcessDrop(const std::vector<std::string>& paths);
+    /// The export of the catalogue held.
+    void ExportCatalogue();
+
+    /// Replaces how a directory listing's records are sorted. The default sorts at once
+    /// on the calling thread and then calls OnSortComplete; the desktop program sorts on
+    /// a worker thread and calls OnSortComplete when it is done.
+    void setSortStarter(std::function<void()> startSort) { m_startSort = std::move(startSort); }
+    /// Locks the commands and sorts the records (what a sort starter runs off-thread).
+    void SortRecords();
+    /// Unlocks the commands after the sort, then exports or says data can be exported.
+    void OnSortComplete();
+    /// Sets the accepting-drops flag and tells the window to enable or disable commands.
+    void EnableControls(bool enable);
+
+    SettingsStore& settings() { return m_settings; }
+    CatalogueState& state() { return m_state; }
+    MediaSettings& media() { return m_media; }
+    ProcessingLog& log() { return m_log; }
+    PromptsPort& prompts() { return m_prompts; }
+
+private:
+    void startSort();
+
+    SettingsStore& m_settings;
+    PromptsPort& m_prompts;
+    CatalogueState m_state;
+    MediaSettings m_media;
+    ProcessingLog m_log;
+    CatalogueContext m_context;
+    EntryLines m_lines;
+    FolderWalk m_walk;
+    CatalogueRun m_run;
+    ExportWriter m_export;
+    std::function<void()> m_startSort;
+};
+
+} // namespace zuzozav

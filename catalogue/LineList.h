@@ -1,0 +1,39 @@
+#pragma once
+
+#include "catalogue/TextArena.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace zuzozav {
+
+/// One stored line: its text in the catalogue's arena and where its long name begins.
+struct CatalogueLine {
+    const char* data = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t nameOffset = 0; ///< byte offset of the long name (the line's last column)
+
+    std::string_view text() const { return {data, size}; }
+    std::string_view name() const { return text().substr(nameOffset); }
+};
+
+/// An ordered, growable list of catalogue lines whose texts live in a TextArena.
+class LineList {
+public:
+    /// Copies line into arena and appends it.
+    void append(TextArena& arena, std::string_view line, std::size_t nameOffset = 0);
+
+    std::size_t size() const { return m_lines.size(); }
+    bool empty() const { return m_lines.empty(); }
+    std::string_view operator[](std::size_t i) const { return m_lines[i].text(); }
+    const CatalogueLine& line(std::size_t i) const { return m_lines[i]; }
+    /// The lines themselves, for sorting in place.
+    std::vector<CatalogueLine>& lines() { return m_lines; }
+    void clear();
+
+private:
+    std::vector<CatalogueLine> m_lines;
+};
+
+} // namespace zuzozav

@@ -1,0 +1,149 @@
+#include "cli/CliApp.h"
+
+#include "app/SettingsStore.h"
+#include "app/StringTable.h"
+#include "catalogue/CatalogueSession.h"
+#include "cli/CliOptions.h"
+#include "cli/TerminalPrompts.h"
+#include "platform/PosixFileSystem.h"
+#include "platform/PosixLocaleText.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zuzozav {
+namespace {
+
+void printError(const std::string& message) {
+    std::fputs(FormatMessageText(LoadString(IDS_CLI_ERROR), message).c_str(), stderr);
+}
+
+int usageError(const std::string& message) {
+    printError(message);
+    std::fputs(std::string(LoadString(IDS_CLI_TRY_HELP)).c_str(), stderr);
+    return kExitUsage;
+}
+
+// The settings this run uses: the store's values under the command line's, never written.
+void applyOverrides(SettingsStore& store, const CliOptions& options) {
+    store.setReadOnly(true);
+    const std::string_view section = LoadString(IDS_OPTIONS_SECTION);
+    for (const auto& [keyId, value] : options.optionOverrides) {
+        store.WriteProfileInt(section, LoadString(keyId), value);
+    }
+    // The command line exports once, itself, and opens nothing.
+    store.WriteProfileInt(section, LoadString(IDS_KEY_EXPORT_DATA), 0);
+    store.WriteProfileInt(section, LoadString(IDS_KEY_AUTO_VIEW), 0);
+}
+
+bool writeLog(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!text.empty()) {
+        out << "\r\n";
+    }
+    out.close();
+    return static_cast<bool>(out);
+}
+
+int exportStatus(TerminalPrompts& prompts, const CliOptions& options) {
+    if (prompts.sawOpenFailure() || prompts.sawWriteFailure()) {
+        printError(prompts.lastMessage());
+        // A partly written file is no catalogue: remove it (an existing file that could
+        // not even be opened is left alone).
+        if (prompts.sawWriteFailure() && options.output != "-") {
+            unlink(options.output.c_str());
+        }
+        return kExitWriteFailed;
+    }
+    return kExitWritten;
+}
+
+int catalogue(const CliOptions& options) {
+    std::vector<std::string> paths;
+    for (const std::string& path : options.paths) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0) {
+            printError(FormatMessageText(LoadString(IDS_CLI_NO_SUCH_PATH), path));
+            return kExitNoSuchPath;
+        }
+        paths.push_back(AbsolutePath(path));
+    }
+    SettingsStore store(options.settingsFile.value_or(SettingsStore::DefaultPath()));
+    applyOverrides(store, options);
+    PosixFileSystem fileSystem;
+    PosixLocaleText locale;
+    TerminalPrompts prompts(options, store, !options.quiet && isatty(STDERR_FILENO));
+    CatalogueSession session(store, prompts, fileSystem, locale);
+
+    session.ProcessDrop(paths);
+    if (options.logFile && !writeLog(*options.logFile, session.log().text())) {
+        prompts.endProgress();
+        printError(FormatMessageText(LoadString(IDS_CLI_LOG_FAILED), *options.logFile,
+                                     std::strerror(errno)));
+        return kExitWriteFailed;
+    }
+    if (prompts.sawNoFiles()) {
+        prompts.endProgress();
+        printError(std::string(LoadString(IDS_NO_FILES)));
+        return kExitNoFiles;
+    }
+    if (session.state().m_bSaved == 0) {
+        session.ExportCatalogue();
+    }
+    prompts.endProgress();
+    return exportStatus(prompts, options);
+}
+
+} // namespace
+
+std::string AbsolutePath(const std::string& path) {
+    std::string full = path;
+    if (path.empty() || path[0] != '/') {
+        char* cwd = getcwd(nullptr, 0);
+        full = std::string(cwd != nullptr ? cwd : "") + "/" + path;
+        std::free(cwd);
+    }
+    const bool trailingSlash = full.back() == '/';
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < full.size()) {
+        std::size_t end = full.find('/', pos);
+        if (end == std::string::npos) {
+            end = full.size();
+        }
+        const std::string_view part(full.data() + pos, end - pos);
+        if (!part.empty() && part != ".") {
+            out += '/';
+            out += part;
+        }
+        pos = end + 1;
+    }
+    if (out.empty() || trailingSlash) {
+        out += '/';
+    }
+    return out;
+}
+
+int RunCli(const std::vector<std::string>& args) {
+    std::string error;
+    const auto options = ParseCliOptions(args, error);
+    if (!options) {
+        return usageError(error);
+    }
+    if (options->help) {
+        std::fputs(std::string(LoadString(IDS_CLI_USAGE)).c_str(), stdout);
+        return kExitWritten;
+    }
+    if (options->version) {
+        std::fputs(std::string(LoadString(IDS_CLI_VERSION)).c_str(), stdout);
+        return kExitWritten;
+    }
+    return catalogue(*options);
+}
+
+} // namespace zuzozav

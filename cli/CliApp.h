@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zuzozav {
+
+/// Exit statuses of zuzozav-cli.
+enum CliExitStatus {
+    kExitWritten = 0,
+    kExitNoFiles = 1,
+    kExitUsage = 2,
+    kExitNoSuchPath = 3,
+    kExitWriteFailed = 4,
+};
+
+/// The command-line front end: catalogues the given paths as one drop and writes the
+/// export. Returns the exit status.
+int RunCli(const std::vector<std::string>& args);
+
+/// path made absolute against the current folder, with "." components and repeated
+/// slashes removed; a trailing "/" is kept.
+std::string AbsolutePath(const std::string& path);
+
+} // namespace zuzozav

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "cli/CliOptions.h"
+#include "platform/PromptsPort.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace zuzozav {
+
+class SettingsStore;
+
+/// Answers the catalogue's questions from the command line: the Settings dialog takes
+/// the media options, the Save-As dialog the output file; nothing waits. Message boxes
+/// are remembered for the exit status; progress goes to a terminal on standard error.
+class TerminalPrompts final : public PromptsPort {
+public:
+    TerminalPrompts(const CliOptions& options, SettingsStore& store, bool showProgress);
+
+    MessageBoxAnswer messageBox(const std::string& text, const std::string& caption,
+                                MessageBoxKind kind) override;
+    bool runSettingsDialog(MediaSettings& settings) override;
+    std::optional<std::string> askExportPath(const std::string& proposedName,
+                                             const std::string& initialFolder) override;
+    void showStatus(const std::string& text) override;
+    void setExportEnabled(bool) override {}
+    void setControlsEnabled(bool) override {}
+    void beginWaitCursor() override {}
+    void endWaitCursor() override {}
+    void bringToForeground() override {}
+    void openWithShell(const std::string&) override {}
+    void sleep(std::uint32_t) override {}
+
+    /// Ends the progress line, if one is shown.
+    void endProgress();
+
+    bool sawNoFiles() const { return m_sawNoFiles; }
+    bool sawOpenFailure() const { return m_sawOpenFailure; }
+    bool sawWriteFailure() const { return m_sawWriteFailure; }
+    const std::string& lastMessage() const { return m_lastMessage; }
+
+private:
+    const CliOptions& m_options;
+    SettingsStore& m_store;
+    bool m_showProgress;
+    bool m_progressShown = false;
+    std::chrono::steady_clock::time_point m_lastProgress;
+    bool m_sawNoFiles = false;
+    bool m_sawOpenFailure = false;
+    bool m_sawWriteFailure = false;
+    std::string m_lastMessage;
+};
+
+} // namespace zuzozav

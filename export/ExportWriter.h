@@ -1,0 +1,42 @@
+#pragma once
+
+#include "catalogue/CatalogueContext.h"
+
+#include <string>
+
+namespace zuzozav {
+
+class ExportFile;
+struct CFolderRecord;
+
+/// Writes the catalogue to the file the user chooses, then empties the catalogue and,
+/// when AutoView is on, has the desktop open the file.
+class ExportWriter {
+public:
+    explicit ExportWriter(const CatalogueContext& context) : m_context(context) {}
+
+    /// The whole export: ask for the file, write it, report the outcome.
+    void ExportCatalogue();
+
+    /// The chosen file's name without folder and without its last extension.
+    static std::string FileTitle(const std::string& path);
+    /// The export counter after saving as a file titled title: the number that ends the
+    /// title, or previous when the title does not end in a digit.
+    static int CounterFromTitle(const std::string& title, int previous);
+
+private:
+    void writeReport(ExportFile& file);
+    void writeListing(ExportFile& file);
+    void writeRecord(ExportFile& file, const CFolderRecord& record, bool& firstRecord,
+                     int& foldersWritten);
+    void writeSummary(ExportFile& file, int foldersWritten);
+    void showPercentage(double percentage);
+    void reportOpenFailure(const std::string& path, int error);
+    void reportWriteFailure(const std::string& path);
+    void finishExport(const std::string& path);
+
+    CatalogueContext m_context;
+    float m_lastShown = 0;
+};
+
+} // namespace zuzozav

@@ -1,0 +1,121 @@
+#include "platform/PosixFileSystem.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zuzozav {
+namespace {
+
+void markHidden(DirectoryEntry& entry) {
+    if (!entry.longName.empty() && entry.longName[0] == '.') {
+        entry.attributes |= kAttributeHidden;
+    }
+}
+
+// Attributes from the type a directory stream reports, for an entry whose stat failed
+// for a reason other than its disappearance.
+std::uint32_t attributesFromType(unsigned char type) {
+    switch (type) {
+    case DT_DIR:
+        return kAttributeFolder;
+    case DT_REG:
+    case DT_LNK:
+    case DT_UNKNOWN:
+        return 0;
+    default:
+        return kAttributeSystem;
+    }
+}
+
+class PosixFolderEnumeration final : public FolderEnumeration {
+public:
+    explicit PosixFolderEnumeration(DIR* dir) : m_dir(dir), m_fd(dirfd(dir)) {}
+    ~PosixFolderEnumeration() override { closedir(m_dir); }
+    PosixFolderEnumeration(const PosixFolderEnumeration&) = delete;
+    PosixFolderEnumeration& operator=(const PosixFolderEnumeration&) = delete;
+
+    bool next(DirectoryEntry& entry) override {
+        for (;;) {
+            errno = 0;
+            const dirent* d = readdir(m_dir);
+            if (d == nullptr) {
+                return false;
+            }
+            entry.longName.assign(d->d_name);
+            entry.shortName.clear();
+            struct stat st;
+            if (fstatat(m_fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                PosixFileSystem::describe(st, entry);
+            } else if (errno == ENOENT) {
+                continue; // vanished since the folder was read
+            } else {
+                entry.attributes = attributesFromType(d->d_type);
+                entry.size = 0;
+                entry.mtimeSeconds = 0;
+                entry.mtimeNanoseconds = 0;
+            }
+            markHidden(entry);
+            return true;
+        }
+    }
+
+private:
+    DIR* m_dir;
+    int m_fd;
+};
+
+std::string lastComponent(const std::string& path) {
+    std::size_t end = path.size();
+    while (end > 1 && path[end - 1] == '/') {
+        --end;
+    }
+    const std::size_t slash = path.rfind('/', end - 1);
+    const std::size_t begin = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(begin, end - begin);
+}
+
+} // namespace
+
+void PosixFileSystem::describe(const struct stat& st, DirectoryEntry& entry) {
+    entry.attributes = 0;
+    entry.size = 0;
+    if (S_ISDIR(st.st_mode)) {
+        entry.attributes = kAttributeFolder;
+    } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+        entry.size = static_cast<std::uint64_t>(st.st_size);
+    } else {
+        entry.attributes = kAttributeSystem;
+    }
+    entry.mtimeSeconds = st.st_mtim.tv_sec;
+    entry.mtimeNanoseconds = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
+}
+
+bool PosixFileSystem::lookupItem(const std::string& path, DirectoryEntry& entry) {
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    entry.longName = lastComponent(path);
+    entry.shortName.clear();
+    describe(st, entry);
+    markHidden(entry);
+    return true;
+}
+
+std::unique_ptr<FolderEnumeration> PosixFileSystem::openFolder(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixFolderEnumeration>(dir);
+}
+
+} // namespace zuzozav

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/FileSystemPort.h"
+
+#include <sys/stat.h>
+
+namespace zuzozav {
+
+/// File system access through POSIX directory streams and fstatat.
+///
+/// Entries are described without following symbolic links, so a link is never a
+/// folder of a walk; an entry that vanishes between reading the folder and its
+/// stat is not met.
+class PosixFileSystem final : public FileSystemPort {
+public:
+    bool lookupItem(const std::string& path, DirectoryEntry& entry) override;
+    std::unique_ptr<FolderEnumeration> openFolder(const std::string& path) override;
+
+    /// Fills the attribute, size and time fields of entry from a stat result.
+    static void describe(const struct stat& st, DirectoryEntry& entry);
+};
+
+} // namespace zuzozav
