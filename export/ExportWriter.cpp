@@ -93,7 +93,8 @@ void ExportWriter::writeReport(ExportFile& file) {
     }
     const float step = 100.0f / static_cast<float>(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const float percentage = static_cast<float>(i + 1) * step;
+        // The single-precision step times the line number, the product kept exact.
+        const double percentage = static_cast<double>(i + 1) * static_cast<double>(step);
         showPercentage(percentage);
         if (!file.write(lines[i]) || !file.write("\n")) {
             return;
