@@ -47,7 +47,9 @@ std::optional<std::string> ScriptedPrompts::askExportPath(const std::string& pro
 
 void ScriptedPrompts::showStatus(const std::string& text) {
     lastStatus = text;
-    if (text.rfind("Processing file: ", 0) != 0) {
+    if (text.rfind("Processing file: ", 0) == 0) {
+        lastProcessingStatus = text;
+    } else {
         statusTexts.push_back(text);
     }
 }

@@ -46,6 +46,7 @@ public:
     std::vector<std::string> initialFolders;
     std::vector<std::string> statusTexts; ///< every status change except "Processing file"
     std::string lastStatus;
+    std::string lastProcessingStatus;
     int settingsDialogs = 0;
     int waitCursorDepth = 0;
     bool exportEnabled = false;
