@@ -42,7 +42,7 @@ bool isComment(std::string_view line) {
 
 void IniFile::parse(std::string_view text) {
     m_lines.clear();
-    m_newline = "\n";
+    m_newline.assign(1, '\n');
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
@@ -122,7 +122,9 @@ void IniFile::set(std::string_view section, std::string_view key, std::string_vi
     std::string line = std::string(key) + "=" + std::string(value);
     const auto sectionLine = findSection(section);
     if (!sectionLine) {
-        m_lines.push_back("[" + std::string(section) + "]");
+        std::string header = "[";
+        header.append(section).append("]");
+        m_lines.push_back(std::move(header));
         m_lines.push_back(std::move(line));
         return;
     }
