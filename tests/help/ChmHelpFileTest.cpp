@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -94,6 +95,10 @@ struct ContextCase {
     std::uint32_t context;
     const char* topic;
 };
+
+void PrintTo(const ContextCase& c, std::ostream* out) {
+    *out << std::hex << "0x" << c.context << " -> " << c.topic;
+}
 
 class BuiltHelpFileContexts : public BuiltHelpFile,
                               public testing::WithParamInterface<ContextCase> {};
@@ -202,6 +207,10 @@ struct ObjectPathCase {
     const char* topic;
     const char* object;
 };
+
+void PrintTo(const ObjectPathCase& c, std::ostream* out) {
+    *out << '"' << c.topic << "\" -> \"" << c.object << '"';
+}
 
 class ChmObjectPath : public testing::TestWithParam<ObjectPathCase> {};
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -15,6 +16,10 @@ struct MapCase {
     std::uint32_t context;
     std::optional<std::string> topic;
 };
+
+void PrintTo(const MapCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class HelpContextMapParse : public testing::TestWithParam<MapCase> {};
 

@@ -95,6 +95,8 @@ private Q_SLOTS:
 
     void windowBelongsToTheActiveModalDialog();
     void windowOutlivesTheDialogThatOpenedIt();
+    void windowSurvivesTheDeletionOfItsOwner();
+    void helpAskedFromTheHelpWindowKeepsItsOwner();
     void observerSeesEveryRequest();
 
     void rendersOptionsHidsysToPng();
@@ -372,6 +374,31 @@ void HelpViewerTest::windowOutlivesTheDialogThatOpenedIt() {
     QVERIFY(shown->isVisible());
     QVERIFY(shown->Owner() == nullptr);
     QCOMPARE(shown->CurrentTopic(), QStringLiteral("export.htm"));
+}
+
+void HelpViewerTest::windowSurvivesTheDeletionOfItsOwner() {
+    QDialog mainDialog;
+    mainDialog.show();
+    auto* viewLog = new QDialog(&mainDialog);
+    viewLog->show();
+    QVERIFY(ShowHelpContext(kHelpFile, 0x20082, viewLog));
+    QPointer<HelpWindow> shown = ActiveHelpWindow();
+    QCOMPARE(shown->Owner(), viewLog);
+    delete viewLog; // still on screen when deleted
+    QVERIFY(!shown.isNull());
+    QVERIFY(shown->isVisible());
+    QCOMPARE(shown->Owner(), &mainDialog);
+}
+
+void HelpViewerTest::helpAskedFromTheHelpWindowKeepsItsOwner() {
+    QDialog mainDialog;
+    mainDialog.show();
+    QVERIFY(ShowHelpTopic(kHelpFile, QStringLiteral("main.htm"), &mainDialog));
+    HelpWindow* window = ActiveHelpWindow();
+    QVERIFY(ShowHelpTopic(kHelpFile, QString(), window->Browser()));
+    QCOMPARE(ActiveHelpWindow(), window);
+    QCOMPARE(window->Owner(), &mainDialog);
+    QCOMPARE(window->CurrentTopic(), QStringLiteral("index.htm"));
 }
 
 void HelpViewerTest::observerSeesEveryRequest() {

@@ -55,10 +55,8 @@ QString HelpWindow::CurrentTopic() const {
 }
 
 void HelpWindow::SetOwner(QWidget* owner) {
-    if (owner == this) {
-        owner = nullptr;
-    }
-    if (owner == m_owner && parentWidget() == owner) {
+    // Help asked for from within this window keeps the owner it has.
+    if (owner == this || (owner == m_owner && parentWidget() == owner)) {
         return;
     }
     if (m_owner) {

@@ -39,7 +39,8 @@ public:
     // Whether the window has been closed; it is then deleted soon and must not be reused.
     bool IsClosed() const { return m_closed; }
 
-    // Makes owner (may be null) the window this one belongs to.
+    // Makes owner (may be null) the window this one belongs to; this window itself as owner
+    // changes nothing.
     void SetOwner(QWidget* owner);
     QWidget* Owner() const { return m_owner; }
 
