@@ -53,9 +53,11 @@ bool writeLog(const std::string& path, const std::string& text) {
 int exportStatus(TerminalPrompts& prompts, const CliOptions& options) {
     if (prompts.sawOpenFailure() || prompts.sawWriteFailure()) {
         printError(prompts.lastMessage());
-        // A partly written file is no catalogue: remove it (an existing file that could
-        // not even be opened is left alone).
-        if (prompts.sawWriteFailure() && options.output != "-") {
+        // A partly written file is no catalogue: remove it. A file that could not even be
+        // opened is left alone, and so is anything but a regular file (a device, a FIFO).
+        struct stat st;
+        if (prompts.sawWriteFailure() && options.output != "-" &&
+            lstat(options.output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             unlink(options.output.c_str());
         }
         return kExitWriteFailed;
