@@ -1,8 +1,10 @@
 #include "cli/CliApp.h"
+#include "platform/ProcessLimits.h"
 
 #include <clocale>
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    zuzozav::RaiseOpenFileLimit();
     return zuzozav::RunCli(std::vector<std::string>(argv + 1, argv + argc));
 }
