@@ -119,7 +119,9 @@ std::string AbsolutePath(const std::string& path) {
             end = full.size();
         }
         const std::string_view part(full.data() + pos, end - pos);
-        if (!part.empty() && part != ".") {
+        if (part == "..") {
+            out.resize(out.empty() ? 0 : out.rfind('/'));
+        } else if (!part.empty() && part != ".") {
             out += '/';
             out += part;
         }
