@@ -1,0 +1,9 @@
+#include "ui/CAboutDlg.h"
+
+namespace zuzozav {
+
+#include "res/DialogAbout.inc"
+
+CAboutDlg::CAboutDlg(QWidget* parent) : TemplateDialog(kAboutTemplate, parent) {}
+
+} // namespace zuzozav

@@ -1,0 +1,92 @@
+#include "ui/CMyFileDialog.h"
+
+#include "app/StringTable.h"
+#include "ui/HelpRoutes.h"
+#include "ui/TemplateDialog.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace zuzozav {
+namespace {
+
+constexpr unsigned IDS_HELP_BUTTON = 42050;
+constexpr unsigned IDS_FOLDER_DOES_NOT_EXIST = 42051;
+constexpr char kExportTopic[] = "export.htm";
+
+} // namespace
+
+CMyFileDialog::CMyFileDialog(const QString& proposedName, const QString& initialFolder,
+                             QWidget* parent)
+    : QFileDialog(parent) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    setOption(QFileDialog::DontConfirmOverwrite, false);
+    setAcceptMode(QFileDialog::AcceptSave);
+    setFileMode(QFileDialog::AnyFile);
+    setWindowTitle(TemplateText(IDS_EXPORT_TITLE));
+    setNameFilters(NameFiltersFrom(TemplateText(IDS_EXPORT_FILTER)));
+    setDefaultSuffix(QStringLiteral("txt"));
+    if (!initialFolder.isEmpty()) {
+        setDirectory(initialFolder);
+    }
+    selectFile(proposedName);
+    addHelpButton();
+    setSizeGripEnabled(false);
+    setFixedSize(sizeHint());
+}
+
+QString CMyFileDialog::selectedPath() const {
+    const QStringList files = selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+QStringList CMyFileDialog::NameFiltersFrom(const QString& filter) {
+    const QStringList parts = filter.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        if (description.isEmpty()) {
+            break; // the "||" that ends the list
+        }
+        const QString patterns = parts[i + 1].split(u';', Qt::SkipEmptyParts).join(u' ');
+        const QString bracketed = QLatin1Char('(') + patterns + QLatin1Char(')');
+        // A description that already names its patterns is used as it stands.
+        filters.append(description.endsWith(bracketed)
+                           ? description
+                           : description + QLatin1Char(' ') + bracketed);
+    }
+    return filters;
+}
+
+void CMyFileDialog::accept() {
+    const QString path = selectedPath();
+    const QFileInfo info(path);
+    if (!path.isEmpty() && !info.isDir() && !QFileInfo(info.absolutePath()).isDir()) {
+        const QString text = TemplateText(IDS_FOLDER_DOES_NOT_EXIST);
+        QMessageBox::warning(this, windowTitle(),
+                             QString(text).replace(QStringLiteral("%1"),
+                                                   QDir::toNativeSeparators(info.absolutePath())));
+        return;
+    }
+    QFileDialog::accept();
+}
+
+void CMyFileDialog::addHelpButton() {
+    auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (buttons == nullptr) {
+        return;
+    }
+    m_helpButton = buttons->addButton(QDialogButtonBox::Help);
+    m_helpButton->setText(TemplateText(IDS_HELP_BUTTON));
+    m_helpButton->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, &CMyFileDialog::OnHelp);
+}
+
+void CMyFileDialog::OnHelp() {
+    ShowTopic(QString::fromLatin1(kExportTopic), this);
+}
+
+} // namespace zuzozav

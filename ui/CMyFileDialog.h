@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QFileDialog>
+#include <QString>
+#include <QStringList>
+
+class QPushButton;
+
+namespace zuzozav {
+
+/// The export's Save-As dialog: "Export Data", one file type (text files), "txt" added to a
+/// name without an extension, a confirmation before an existing file is replaced, a folder
+/// that must exist, a fixed size and a Help button that opens the topic "export.htm"
+/// (the dialog stays open).
+class CMyFileDialog : public QFileDialog {
+    Q_OBJECT
+
+public:
+    /// proposedName is filled in as the file name; initialFolder, when not empty, is the
+    /// folder the dialog opens in.
+    CMyFileDialog(const QString& proposedName, const QString& initialFolder,
+                  QWidget* parent = nullptr);
+
+    /// The full path of the chosen file, after the dialog was accepted.
+    QString selectedPath() const;
+
+    /// The dialog's Help button.
+    QPushButton* helpButton() const { return m_helpButton; }
+
+    /// Turns a filter of the form "Description|pattern;pattern|...||" into Qt name
+    /// filters ("Description (pattern pattern)").
+    static QStringList NameFiltersFrom(const QString& filter);
+
+protected:
+    /// Refuses a path whose folder does not exist, then accepts as the file dialog does.
+    void accept() override;
+
+private:
+    void addHelpButton();
+    void OnHelp();
+
+    QPushButton* m_helpButton = nullptr;
+};
+
+} // namespace zuzozav
