@@ -139,6 +139,7 @@ bool SettingsStore::WriteProfileString(std::string_view section, std::string_vie
         return false;
     }
     m_ini.set(section, key, text);
+    m_optionsKnown = 0;
     return save();
 }
 
@@ -153,41 +154,51 @@ bool SettingsStore::save() {
     return false;
 }
 
-int SettingsStore::getOption(unsigned keyId, int defaultValue) const {
-    return GetProfileInt(LoadString(IDS_OPTIONS_SECTION), LoadString(keyId), defaultValue);
+int SettingsStore::getOption(Option option, unsigned sectionId, unsigned keyId,
+                             int defaultValue) const {
+    const auto index = static_cast<std::size_t>(option);
+    const std::uint32_t bit = std::uint32_t{1} << index;
+    if ((m_optionsKnown & bit) == 0) {
+        m_optionValues[index] =
+            GetProfileInt(LoadString(sectionId), LoadString(keyId), defaultValue);
+        m_optionsKnown |= bit;
+    }
+    return m_optionValues[index];
 }
 
 int SettingsStore::GetExportData() const {
-    return getOption(IDS_KEY_EXPORT_DATA, 1);
+    return getOption(Option::ExportData, IDS_OPTIONS_SECTION, IDS_KEY_EXPORT_DATA, 1);
 }
 int SettingsStore::GetAutoView() const {
-    return getOption(IDS_KEY_AUTO_VIEW, 1);
+    return getOption(Option::AutoView, IDS_OPTIONS_SECTION, IDS_KEY_AUTO_VIEW, 1);
 }
 int SettingsStore::GetFormatFileSize() const {
-    return getOption(IDS_KEY_FORMAT_FILE_SIZE, 1);
+    return getOption(Option::FormatFileSize, IDS_OPTIONS_SECTION, IDS_KEY_FORMAT_FILE_SIZE, 1);
 }
 int SettingsStore::GetExcludeEmptyFolders() const {
-    return getOption(IDS_KEY_EXCLUDE_EMPTY, 0);
+    return getOption(Option::ExcludeEmptyFolders, IDS_OPTIONS_SECTION, IDS_KEY_EXCLUDE_EMPTY, 0);
 }
 int SettingsStore::GetOutputFormat() const {
-    return getOption(IDS_KEY_OUTPUT_FORMAT, 0);
+    return getOption(Option::OutputFormat, IDS_OPTIONS_SECTION, IDS_KEY_OUTPUT_FORMAT, 0);
 }
 // Only 0 selects the archive report; any other stored value is the default listing.
 int SettingsStore::GetProcessType() const {
-    return getOption(IDS_KEY_PROCESS_TYPE, 1) == 0 ? 0 : 1;
+    return getOption(Option::ProcessType, IDS_OPTIONS_SECTION, IDS_KEY_PROCESS_TYPE, 1) == 0 ? 0
+                                                                                             : 1;
 }
 int SettingsStore::GetDirectoryOnly() const {
-    return getOption(IDS_KEY_DIRECTORY_ONLY, 0);
+    return getOption(Option::DirectoryOnly, IDS_OPTIONS_SECTION, IDS_KEY_DIRECTORY_ONLY, 0);
 }
 int SettingsStore::GetExcludeHiddenSystemInfo() const {
-    return getOption(IDS_KEY_EXCLUDE_HIDDEN, 1);
+    return getOption(Option::ExcludeHiddenSystemInfo, IDS_OPTIONS_SECTION, IDS_KEY_EXCLUDE_HIDDEN,
+                     1);
 }
 int SettingsStore::GetExcludeSubFolders() const {
-    return getOption(IDS_KEY_EXCLUDE_SUBFOLDERS, 0);
+    return getOption(Option::ExcludeSubFolders, IDS_OPTIONS_SECTION, IDS_KEY_EXCLUDE_SUBFOLDERS, 0);
 }
 
 int SettingsStore::GetMultipleZuzozav() const {
-    return GetProfileInt(LoadString(IDS_MEDIA_SECTION), LoadString(IDS_KEY_MULTIPLE), 0);
+    return getOption(Option::MultipleZuzozav, IDS_MEDIA_SECTION, IDS_KEY_MULTIPLE, 0);
 }
 
 std::string SettingsStore::GetDefaultDir() const {

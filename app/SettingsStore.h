@@ -2,6 +2,8 @@
 
 #include "app/IniFile.h"
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -58,13 +60,32 @@ public:
     static int ParseProfileInt(std::string_view text);
 
 private:
-    int getOption(unsigned keyId, int defaultValue) const;
+    /// The getters' values, in the order of the getters above.
+    enum class Option : std::uint8_t {
+        ExportData,
+        AutoView,
+        FormatFileSize,
+        ExcludeEmptyFolders,
+        OutputFormat,
+        ProcessType,
+        DirectoryOnly,
+        ExcludeHiddenSystemInfo,
+        ExcludeSubFolders,
+        MultipleZuzozav,
+        Count
+    };
+
+    int getOption(Option option, unsigned sectionId, unsigned keyId, int defaultValue) const;
     bool save();
 
     std::string m_path;
     IniFile m_ini;
     bool m_readOnly = false;
     WriteFailureHandler m_onWriteFailure;
+    // The catalogue reads several getters for every entry: each getter's value is kept
+    // from its first read until the next write, which forgets them all.
+    mutable std::array<int, static_cast<std::size_t>(Option::Count)> m_optionValues{};
+    mutable std::uint32_t m_optionsKnown = 0; ///< bit per Option: its value is kept
 };
 
 } // namespace zuzozav
