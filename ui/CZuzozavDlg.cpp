@@ -1,0 +1,367 @@
+#include "ui/CZuzozavDlg.h"
+
+#include "app/SettingsStore.h"
+#include "app/StringTable.h"
+#include "ui/CAboutDlg.h"
+#include "ui/COptionsDlg.h"
+#include "ui/CViewLogDlg.h"
+#include "ui/DialogUnits.h"
+#include "ui/DropPaths.h"
+#include "ui/HelpRoutes.h"
+#include "ui/ProgramIcon.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+
+namespace zuzozav {
+namespace {
+
+// Texts of the dialog's controls.
+enum : unsigned {
+    IDS_EXIT_BUTTON = 41000,
+    IDS_HELP_BUTTON = 41001,
+    IDS_DROP_HINT = 41002,
+    IDS_VIEW_LOG_BUTTON = 41003,
+    IDS_EXPORT_BUTTON = 41004,
+    IDS_OPTIONS_BUTTON = 41005,
+    IDS_ABOUT_BUTTON = 41006,
+};
+
+QString Text(unsigned id) {
+    return QString::fromUtf8(LoadString(id));
+}
+
+std::string StdText(unsigned id) {
+    return std::string(LoadString(id));
+}
+
+} // namespace
+
+/// Marks a catalogue run, an export or one of the dialogs in progress, so that no drop,
+/// close or second command starts inside it.
+class CZuzozavDlg::RunScope {
+public:
+    explicit RunScope(CZuzozavDlg& dialog) : m_dialog(dialog) { ++m_dialog.m_nRunDepth; }
+    ~RunScope() { --m_dialog.m_nRunDepth; }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    CZuzozavDlg& m_dialog;
+};
+
+CZuzozavDlg::CZuzozavDlg(SettingsStore* store, QWidget* parent)
+    : QDialog(parent),
+      m_ownedStore(store == nullptr ? std::make_unique<SettingsStore>(SettingsStore::DefaultPath())
+                                    : nullptr),
+      m_store(store == nullptr ? *m_ownedStore : *store), m_prompts(*this),
+      m_session(m_store, m_prompts, m_fileSystem, m_locale), m_sortWorker(m_session) {
+    setWindowTitle(Text(IDS_WINDOW_TITLE));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(ProgramIcon());
+    setAcceptDrops(true);
+    CreateControls();
+    LayOutControls();
+    ConnectCommands();
+
+    m_store.setWriteFailureHandler([this](const std::string& message) {
+        m_prompts.messageBox(message, StdText(IDS_APP_TITLE), MessageBoxKind::OkExclamation);
+    });
+    m_session.setSortStarter([this] { m_sortWorker.StartSort(); });
+    m_session.state().ClearState();
+    m_exitButton->setFocus();
+}
+
+CZuzozavDlg::~CZuzozavDlg() {
+    // The store may outlive the dialog; its handler must not call into a dialog that is gone.
+    m_store.setWriteFailureHandler({});
+}
+
+QPushButton* CZuzozavDlg::AddButton(ControlId id, unsigned textId) {
+    auto* button = new QPushButton(Text(textId), this);
+    button->setProperty("controlId", static_cast<int>(id));
+    return button;
+}
+
+void CZuzozavDlg::CreateControls() {
+    // Created in the tab order of the template's rows.
+    m_exitButton = AddButton(IDC_EXIT, IDS_EXIT_BUTTON);
+    m_exitButton->setObjectName(QStringLiteral("exitButton"));
+    m_exitButton->setDefault(true);
+    m_helpButton = AddButton(ID_HELP, IDS_HELP_BUTTON);
+    m_helpButton->setObjectName(QStringLiteral("helpButton"));
+
+    m_dropHint = new QLabel(Text(IDS_DROP_HINT), this);
+    m_dropHint->setObjectName(QStringLiteral("dropHint"));
+    m_dropHint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_dropHint->setWordWrap(true);
+
+    m_statusField = new QLabel(QString::fromLocal8Bit(m_session.state().m_strStatus), this);
+    m_statusField->setObjectName(QStringLiteral("statusField"));
+    m_statusField->setProperty("controlId", static_cast<int>(IDC_STATUS));
+    m_statusField->setAlignment(Qt::AlignCenter);
+    m_statusField->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // A fixed-pitch font, so that the changing texts do not shift.
+    m_statusField->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+    m_viewLogButton = AddButton(ID_VIEW_LOG, IDS_VIEW_LOG_BUTTON);
+    m_viewLogButton->setObjectName(QStringLiteral("viewLogButton"));
+    m_exportButton = AddButton(ID_EXPORT, IDS_EXPORT_BUTTON);
+    m_exportButton->setObjectName(QStringLiteral("exportButton"));
+    m_optionsButton = AddButton(ID_OPTIONS, IDS_OPTIONS_BUTTON);
+    m_optionsButton->setObjectName(QStringLiteral("optionsButton"));
+    m_aboutButton = AddButton(ID_ABOUT, IDS_ABOUT_BUTTON);
+    m_aboutButton->setObjectName(QStringLiteral("aboutButton"));
+
+    m_groupBox = new QGroupBox(this);
+    m_groupBox->setObjectName(QStringLiteral("dropFrame"));
+    m_groupBox->lower(); // behind the hint and the icon it frames
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("programIcon"));
+
+    setTabOrder(m_exitButton, m_helpButton);
+    setTabOrder(m_helpButton, m_viewLogButton);
+    setTabOrder(m_viewLogButton, m_exportButton);
+    setTabOrder(m_exportButton, m_optionsButton);
+    setTabOrder(m_optionsButton, m_aboutButton);
+
+    // Linux window managers have no per-window system menu for a program to extend: the
+    // About item is offered on the dialog's context menu instead.
+    m_aboutAction = new QAction(Text(IDS_ABOUTBOX), this);
+    m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
+    addAction(m_aboutAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void CZuzozavDlg::LayOutControls() {
+    // Positions and sizes of the template, in dialog units of the dialog's font.
+    const DialogUnits du(font());
+    setFixedSize(du.size(244, 119));
+    m_exitButton->setGeometry(du.rect(187, 7, 50, 14));
+    m_helpButton->setGeometry(du.rect(187, 25, 50, 14));
+    m_dropHint->setGeometry(du.rect(27, 39, 133, 20));
+    m_statusField->setGeometry(du.rect(7, 98, 172, 14));
+    m_viewLogButton->setGeometry(du.rect(187, 61, 50, 14));
+    m_exportButton->setGeometry(du.rect(187, 79, 50, 14));
+    m_optionsButton->setGeometry(du.rect(187, 97, 50, 14));
+    m_aboutButton->setGeometry(du.rect(187, 43, 50, 14));
+    m_groupBox->setGeometry(du.rect(7, 3, 172, 88));
+    // An icon control shows the icon at its own size, 32 x 32, whatever the template says.
+    constexpr int kIconPixels = 32;
+    m_icon->setGeometry(QRect(du.rect(15, 62, 20, 20).topLeft(), QSize(kIconPixels, kIconPixels)));
+    m_icon->setPixmap(ProgramIcon().pixmap(kIconPixels, kIconPixels));
+}
+
+void CZuzozavDlg::ConnectCommands() {
+    connect(m_exitButton, &QPushButton::clicked, this, &CZuzozavDlg::OnExit);
+    connect(m_helpButton, &QPushButton::clicked, this, &CZuzozavDlg::OnHelp);
+    connect(m_viewLogButton, &QPushButton::clicked, this, &CZuzozavDlg::OnViewLog);
+    connect(m_exportButton, &QPushButton::clicked, this, &CZuzozavDlg::OnExport);
+    connect(m_optionsButton, &QPushButton::clicked, this, &CZuzozavDlg::OnOptions);
+    connect(m_aboutButton, &QPushButton::clicked, this, &CZuzozavDlg::OnAbout);
+    connect(m_aboutAction, &QAction::triggered, this, &CZuzozavDlg::OnAbout);
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(helpKey, &QShortcut::activated, this, &CZuzozavDlg::OnHelp);
+    connect(&m_sortWorker, &SortWorker::sortCompleted, this, &CZuzozavDlg::OnSortComplete);
+}
+
+void CZuzozavDlg::EnableControls(bool enable) {
+    m_exitButton->setEnabled(enable);
+    m_exportButton->setEnabled(enable && m_session.state().m_bExportEnabled);
+    m_optionsButton->setEnabled(enable);
+    m_viewLogButton->setEnabled(enable);
+    m_aboutButton->setEnabled(enable);
+    m_aboutAction->setEnabled(enable);
+    m_bCloseEnabled = enable;
+    repaint();
+}
+
+void CZuzozavDlg::SetExportEnabled(bool enabled) {
+    m_exportButton->setEnabled(enabled);
+}
+
+void CZuzozavDlg::ShowStatus(const QString& text, bool repaintNow) {
+    m_statusField->setText(text);
+    if (!repaintNow || !m_statusField->isVisible()) {
+        return;
+    }
+    m_statusField->repaint();
+    if (isRunActive()) {
+        // The run holds the thread: let the window system's paint requests through (other
+        // windows moved over this one), never clicks, keys or a close.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void CZuzozavDlg::BringToForeground() {
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        repaint();
+    }
+}
+
+bool CZuzozavDlg::CanAcceptDrop() {
+    const QWidget* modal = QApplication::activeModalWidget();
+    return m_session.state().m_bAcceptingDrops == 1 && m_session.state().m_bBusy == 0 &&
+           !isRunActive() && !m_sortWorker.isRunning() && (modal == nullptr || modal == this);
+}
+
+bool CZuzozavDlg::AcceptDroppedPaths(std::vector<std::string> paths) {
+    if (paths.empty() || !CanAcceptDrop()) {
+        return false;
+    }
+    // The run asks questions in dialogs of its own; it starts once the drag source has been
+    // told the outcome of the drop, so that no file manager waits on our questions.
+    m_bDropPending = true;
+    QTimer::singleShot(0, this, [this, queued = std::move(paths)] { RunDrop(queued); });
+    return true;
+}
+
+void CZuzozavDlg::RunDrop(const std::vector<std::string>& paths) {
+    m_bDropPending = false;
+    RunScope run(*this);
+    m_session.ProcessDrop(paths);
+}
+
+bool CZuzozavDlg::OnOleDrop(const QMimeData* mimeData) {
+    if (mimeData == nullptr) {
+        return false;
+    }
+    auto paths = LocalFilePaths(*mimeData);
+    return paths && AcceptDroppedPaths(std::move(*paths));
+}
+
+bool CZuzozavDlg::ShowCopyEffect(QDropEvent* event) {
+    const Qt::DropActions offered = event->possibleActions();
+    if (offered.testFlag(Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+    } else if (offered.testFlag(Qt::LinkAction)) {
+        event->setDropAction(Qt::LinkAction);
+    } else {
+        event->ignore();
+        return false;
+    }
+    event->accept();
+    return true;
+}
+
+void CZuzozavDlg::dragEnterEvent(QDragEnterEvent* event) {
+    ShowCopyEffect(event);
+}
+
+void CZuzozavDlg::dragMoveEvent(QDragMoveEvent* event) {
+    ShowCopyEffect(event);
+}
+
+void CZuzozavDlg::dropEvent(QDropEvent* event) {
+    if (ShowCopyEffect(event)) {
+        OnOleDrop(event->mimeData());
+    }
+}
+
+bool CZuzozavDlg::OnClose() {
+    if (m_session.state().m_bSaved == 1) {
+        return true;
+    }
+    const MessageBoxAnswer answer = m_prompts.messageBox(
+        StdText(IDS_EXIT_UNSAVED), StdText(IDS_WARNING), MessageBoxKind::YesNoQuestion);
+    return answer != MessageBoxAnswer::No;
+}
+
+void CZuzozavDlg::closeEvent(QCloseEvent* event) {
+    // While the worker sorts, closing is disabled; while a run, an export or a dialog is in
+    // progress, the dialog's lists are in use.
+    if (!m_bCloseEnabled || m_sortWorker.isRunning() || isRunActive()) {
+        event->ignore();
+        return;
+    }
+    {
+        RunScope question(*this);
+        if (!OnClose()) {
+            event->ignore();
+            return;
+        }
+    }
+    QDialog::closeEvent(event);
+}
+
+void CZuzozavDlg::reject() {
+    if (m_sortWorker.isRunning() || isRunActive()) {
+        return;
+    }
+    QDialog::reject();
+}
+
+void CZuzozavDlg::OnExit() {
+    // Like the window's own close button, so that Exit asks the same question.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void CZuzozavDlg::OnHelp() {
+    WinHelp(kHelpContext, HELP_CONTEXT);
+}
+
+void CZuzozavDlg::WinHelp(quint32 helpData, unsigned command) {
+    ShowContext(command == HELP_CONTEXT ? helpData : 0, this);
+}
+
+void CZuzozavDlg::OnViewLog() {
+    if (isRunActive()) {
+        return;
+    }
+    RunScope dialogShown(*this);
+    if (m_session.log().IsLogEmpty()) {
+        m_prompts.messageBox(StdText(IDS_NO_LOG), StdText(IDS_VIEW_LOG_ERROR),
+                             MessageBoxKind::OkInformation);
+        return;
+    }
+    CViewLogDlg dialog(m_session.log(), this);
+    dialog.exec();
+}
+
+void CZuzozavDlg::OnExport() {
+    if (isRunActive() || !m_session.state().m_bExportEnabled) {
+        return;
+    }
+    RunScope run(*this);
+    m_session.ExportCatalogue();
+}
+
+void CZuzozavDlg::OnOptions() {
+    if (isRunActive()) {
+        return;
+    }
+    RunScope dialogShown(*this);
+    COptionsDlg dialog(m_store, this);
+    dialog.exec();
+}
+
+void CZuzozavDlg::OnAbout() {
+    if (isRunActive() || !m_aboutAction->isEnabled()) {
+        return;
+    }
+    RunScope dialogShown(*this);
+    CAboutDlg dialog(this);
+    dialog.exec();
+}
+
+void CZuzozavDlg::OnSortComplete() {
+    RunScope run(*this); // the export may follow at once
+    m_session.OnSortComplete();
+}
+
+} // namespace zuzozav

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "catalogue/CatalogueSession.h"
+#include "platform/PosixFileSystem.h"
+#include "platform/PosixLocaleText.h"
+#include "ui/QtPrompts.h"
+#include "ui/SortWorker.h"
+
+#include <QDialog>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMimeData;
+class QPushButton;
+class QDropEvent;
+
+namespace zuzozav {
+
+class SettingsStore;
+
+/// The program's main window: files and folders are dropped on it, it shows one line of
+/// status and carries the commands Exit, Help, About, View Log, Export and Options. It owns
+/// the catalogue session of the program run and the worker that sorts a listing.
+class CZuzozavDlg : public QDialog {
+    Q_OBJECT
+public:
+    /// Control ids of the dialog template, also the controls' object names' suffixes.
+    enum ControlId : int {
+        IDC_STATUS = 1006,
+        IDC_EXIT = 1013,
+        ID_HELP = 57670,
+        ID_VIEW_LOG = 57671,
+        ID_EXPORT = 57672,
+        ID_OPTIONS = 57673,
+        ID_ABOUT = 57674,
+    };
+    /// The help context of this dialog: 0x20000 plus its template number, 102.
+    static constexpr quint32 kHelpContext = 0x20066;
+    /// The WinHelp command that carries a context number.
+    static constexpr unsigned HELP_CONTEXT = 1;
+
+    /// store: the settings store to use, or null for the user's own (DefaultPath()).
+    explicit CZuzozavDlg(SettingsStore* store = nullptr, QWidget* parent = nullptr);
+    ~CZuzozavDlg() override;
+
+    CatalogueSession& session() { return m_session; }
+    QtPrompts& prompts() { return m_prompts; }
+    SortWorker& sortWorker() { return m_sortWorker; }
+
+    /// Enables or disables Exit, Export, Options, View Log and About, the About item of the
+    /// window menu and closing, then repaints at once. Help is not touched.
+    void EnableControls(bool enable);
+    void SetExportEnabled(bool enabled);
+    /// Shows text in the status field; repaintNow paints it before returning.
+    void ShowStatus(const QString& text, bool repaintNow);
+    /// Raises and activates the window and repaints it.
+    void BringToForeground();
+
+    /// Hands the paths of a drop to the catalogue run, which starts as soon as control is
+    /// back in the event loop. False (nothing happens) while drops are not accepted: during
+    /// the sort, or while a run, an export or one of the dialogs is on screen.
+    bool AcceptDroppedPaths(std::vector<std::string> paths);
+    /// A drop of data: its file list goes to AcceptDroppedPaths; other data does nothing.
+    bool OnOleDrop(const QMimeData* mimeData);
+    /// True while drops would be handed to the catalogue run.
+    bool CanAcceptDrop();
+    /// True while a catalogue run or an export is in progress or pending.
+    bool isRunActive() const { return m_nRunDepth > 0 || m_bDropPending; }
+
+    /// Help with a context number (command HELP_CONTEXT) or, for any other command, context
+    /// 0; when the help file has no such context, its default topic. The help file is the
+    /// one beside the executable (HelpFilePath()).
+    void WinHelp(quint32 helpData, unsigned command);
+
+    /// Escape: ends the dialog at once, without the unsaved-data question, but never while
+    /// the sort worker runs or a run is in progress.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    class RunScope;
+
+    void CreateControls();
+    void LayOutControls();
+    void ConnectCommands();
+    QPushButton* AddButton(ControlId id, unsigned textId);
+
+    /// The unsaved-data question: true when the dialog may end.
+    bool OnClose();
+    void OnExit();
+    void OnHelp();
+    void OnViewLog();
+    void OnExport();
+    void OnOptions();
+    void OnAbout();
+    void OnSortComplete();
+    void RunDrop(const std::vector<std::string>& paths);
+
+    /// Chooses the effect a drag shows: copy, or link for a source that cannot copy, never
+    /// move (a source told "moved" may delete its files). False when neither is offered.
+    static bool ShowCopyEffect(QDropEvent* event);
+
+    std::unique_ptr<SettingsStore> m_ownedStore;
+    SettingsStore& m_store;
+    PosixFileSystem m_fileSystem;
+    PosixLocaleText m_locale;
+    QtPrompts m_prompts;
+    CatalogueSession m_session;
+    SortWorker m_sortWorker;
+
+    QGroupBox* m_groupBox = nullptr;
+    QLabel* m_dropHint = nullptr;
+    QLabel* m_icon = nullptr;
+    QLabel* m_statusField = nullptr;
+    QPushButton* m_exitButton = nullptr;
+    QPushButton* m_helpButton = nullptr;
+    QPushButton* m_viewLogButton = nullptr;
+    QPushButton* m_exportButton = nullptr;
+    QPushButton* m_optionsButton = nullptr;
+    QPushButton* m_aboutButton = nullptr;
+    QAction* m_aboutAction = nullptr;
+
+    bool m_bCloseEnabled = true;
+    bool m_bDropPending = false;
+    int m_nRunDepth = 0;
+};
+
+} // namespace zuzozav
