@@ -1,32 +1,19 @@
 #include "platform/PosixLocaleText.h"
 
 #include "platform/DirectoryEntry.h"
-#include "platform/Utf8.h"
 
-#include <array>
-#include <cctype>
 #include <climits>
 #include <clocale>
-#include <cstring>
 #include <ctime>
 #include <langinfo.h>
-#include <wchar.h>
-#include <wctype.h>
 
 namespace zuzozav {
 namespace {
 
 constexpr int kLastYear = 9999;
 
-std::string formatTm(const std::string& format, const std::tm& tm) {
-    char buffer[256];
-    // The format is the locale's own date or time form.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    const std::size_t length = std::strftime(buffer, sizeof buffer, format.c_str(), &tm);
-#pragma GCC diagnostic pop
-    return std::string(buffer, length);
-}
+// Room for a grouped 64-bit number whose separator has up to 8 bytes.
+constexpr std::size_t kMaxGroupedLength = 20 + 19 * 8;
 
 } // namespace
 
@@ -35,7 +22,6 @@ PosixLocaleText::PosixLocaleText()
     const lconv* conv = std::localeconv();
     m_thousandsSeparator = conv->thousands_sep != nullptr ? conv->thousands_sep : "";
     m_grouping = conv->grouping != nullptr ? conv->grouping : "";
-    m_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
     // The time text of the zero date, 30 December 1899 00:00:00.
     std::tm zero{};
@@ -44,7 +30,7 @@ PosixLocaleText::PosixLocaleText()
     zero.tm_mday = 30;
     zero.tm_wday = 6;
     zero.tm_yday = 363;
-    m_midnightText = formatTm(m_timeFormat, zero);
+    m_timeFormat.format(zero, m_midnightText);
 }
 
 void PosixLocaleText::formatDateTime(std::int64_t seconds, std::string& date, std::string& time) {
@@ -56,78 +42,62 @@ void PosixLocaleText::formatDateTime(std::int64_t seconds, std::string& date, st
         time = m_midnightText;
         return;
     }
-    date = formatTm(m_dateFormat, tm);
-    time = formatTm(m_timeFormat, tm);
+    if (m_dateFormat.dateOnly()) {
+        const long key = static_cast<long>(tm.tm_year) * 400 + tm.tm_yday;
+        if (key != m_lastDateKey) {
+            m_dateFormat.format(tm, m_lastDateText);
+            m_lastDateKey = key;
+        }
+        date = m_lastDateText;
+    } else {
+        m_dateFormat.format(tm, date);
+    }
+    m_timeFormat.format(tm, time);
     if (time.empty()) {
         time = m_midnightText;
     }
 }
 
 std::string PosixLocaleText::formatThousands(std::uint64_t n) {
-    const std::string digits = std::to_string(n);
     if (m_thousandsSeparator.empty() || m_grouping.empty()) {
-        return digits;
+        return std::to_string(n);
     }
-    // Walk the digits from the right, cutting groups by the locale's grouping rule:
-    // each entry is a group size, the last one repeats, CHAR_MAX ends the grouping.
-    std::string reversed;
+    // Written from the right into a buffer large enough for 20 digits and 19 separators.
+    char stackBuffer[kMaxGroupedLength];
+    std::string heapBuffer;
+    const std::size_t size = 20 + 19 * m_thousandsSeparator.size();
+    if (size > sizeof stackBuffer) {
+        heapBuffer.resize(size);
+    }
+    char* const end = (heapBuffer.empty() ? stackBuffer : heapBuffer.data()) + size;
+    char* out = end;
+    // Cut the digits into groups by the locale's grouping rule: each entry is a group
+    // size, the last one repeats, CHAR_MAX ends the grouping.
     std::size_t groupIndex = 0;
     int groupSize = m_grouping[0];
     int inGroup = 0;
-    for (std::size_t i = digits.size(); i-- > 0;) {
+    do {
         if (groupSize > 0 && groupSize != CHAR_MAX && inGroup == groupSize) {
-            reversed.append(m_thousandsSeparator.rbegin(), m_thousandsSeparator.rend());
+            out -= m_thousandsSeparator.size();
+            m_thousandsSeparator.copy(out, m_thousandsSeparator.size());
             inGroup = 0;
             if (groupIndex + 1 < m_grouping.size()) {
                 groupSize = m_grouping[++groupIndex];
             }
         }
-        reversed += digits[i];
+        *--out = static_cast<char>('0' + n % 10);
+        n /= 10;
         ++inGroup;
-    }
-    return std::string(reversed.rbegin(), reversed.rend());
+    } while (n != 0);
+    return std::string(out, end);
 }
 
 void PosixLocaleText::upperCase(std::string& text) {
-    if (!m_utf8) {
-        for (char& c : text) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-        return;
-    }
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        char32_t c;
-        const std::size_t length = DecodeUtf8(text, pos, c);
-        if (length == 0) {
-            out += text[pos++];
-            continue;
-        }
-        AppendUtf8(out, static_cast<char32_t>(towupper(static_cast<wint_t>(c))));
-        pos += length;
-    }
-    text.swap(out);
+    m_characters.upperCase(text);
 }
 
 std::size_t PosixLocaleText::displayWidth(std::string_view text) {
-    if (!m_utf8) {
-        return text.size();
-    }
-    std::size_t width = 0;
-    for (std::size_t pos = 0; pos < text.size();) {
-        char32_t c;
-        const std::size_t length = DecodeUtf8(text, pos, c);
-        if (length == 0) {
-            ++width;
-            ++pos;
-            continue;
-        }
-        const int w = wcwidth(static_cast<wchar_t>(c));
-        width += w < 0 ? 1 : static_cast<std::size_t>(w);
-        pos += length;
-    }
-    return width;
+    return m_characters.displayWidth(text);
 }
 
 } // namespace zuzozav

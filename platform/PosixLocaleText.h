@@ -1,10 +1,17 @@
 #pragma once
 
+#include "platform/CharacterTables.h"
 #include "platform/LocaleTextPort.h"
+#include "platform/TimeTextFormat.h"
 
 namespace zuzozav {
 
-/// Locale texts from the C library's current locale (set with setlocale before construction).
+/// Locale texts from the C library's current locale (set with setlocale before
+/// construction; what the locale says is taken at construction).
+///
+/// Date and time texts are those of strftime with the locale's D_FMT and T_FMT on the
+/// local time of localtime_r, made without a strftime call per text where the formats
+/// allow it (see TimeTextFormat); the date text of the last calendar day met is kept.
 class PosixLocaleText final : public LocaleTextPort {
 public:
     PosixLocaleText();
@@ -15,12 +22,15 @@ public:
     std::size_t displayWidth(std::string_view text) override;
 
 private:
-    std::string m_dateFormat;
-    std::string m_timeFormat;
+    TimeTextFormat m_dateFormat;
+    TimeTextFormat m_timeFormat;
+    CharacterTables m_characters;
     std::string m_thousandsSeparator;
     std::string m_grouping;
     std::string m_midnightText;
-    bool m_utf8 = false;
+    // The date text of the last day formatted, when the date form uses the date alone.
+    long m_lastDateKey = -1;
+    std::string m_lastDateText;
 };
 
 } // namespace zuzozav
