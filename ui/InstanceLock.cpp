@@ -22,15 +22,14 @@ bool IsPrivateFolder(const std::string& folder) {
     return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-std::string TmpFolder() {
-    const std::string folder = "/tmp/zuzozav-" + std::to_string(getuid());
+} // namespace
+
+std::string InstanceLock::PrivateFolder(const std::string& folder) {
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         return {};
     }
     return IsPrivateFolder(folder) ? folder : std::string{};
 }
-
-} // namespace
 
 InstanceLock::InstanceLock(std::string path) : m_path(std::move(path)) {}
 
@@ -45,7 +44,7 @@ std::string InstanceLock::DefaultPath() {
     if (runtime != nullptr && runtime[0] == '/') {
         return std::string(runtime) + "/" + name;
     }
-    const std::string folder = TmpFolder();
+    const std::string folder = PrivateFolder("/tmp/zuzozav-" + std::to_string(getuid()));
     return folder.empty() ? std::string{} : folder + "/" + name;
 }
 

@@ -34,6 +34,9 @@ public:
     /// private folder /tmp/zuzozav-UID (made with mode 0700 when missing). Empty when no
     /// safe folder is available.
     static std::string DefaultPath();
+    /// Makes folder (mode 0700) when it is missing; returns it when it is a real folder of
+    /// this user that no one else can write to, else an empty text.
+    static std::string PrivateFolder(const std::string& folder);
 
 private:
     std::string m_path;
