@@ -1,6 +1,7 @@
 #include "ui/CMyFileDialog.h"
 
 #include "app/StringTable.h"
+#include "ui/DialogUnits.h"
 #include "ui/HelpRoutes.h"
 #include "ui/TemplateDialog.h"
 
@@ -16,6 +17,8 @@ namespace {
 constexpr unsigned IDS_HELP_BUTTON = 42050;
 constexpr unsigned IDS_FOLDER_DOES_NOT_EXIST = 42051;
 constexpr char kExportTopic[] = "export.htm";
+constexpr int kWidthUnits = 420;
+constexpr int kHeightUnits = 250;
 
 } // namespace
 
@@ -35,7 +38,8 @@ CMyFileDialog::CMyFileDialog(const QString& proposedName, const QString& initial
     selectFile(proposedName);
     addHelpButton();
     setSizeGripEnabled(false);
-    setFixedSize(sizeHint());
+    // Fixed, and wide enough for the file list's columns to show their texts.
+    setFixedSize(sizeHint().expandedTo(DialogUnits(font()).size(kWidthUnits, kHeightUnits)));
 }
 
 QString CMyFileDialog::selectedPath() const {

@@ -3,8 +3,8 @@
 #include "app/StringTable.h"
 #include "ui/DialogUnits.h"
 #include "ui/HelpRoutes.h"
+#include "ui/ProgramIcon.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,22 +17,47 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QShowEvent>
-#include <QStyle>
 
 #include <algorithm>
+#include <vector>
 
 namespace zuzozav {
+
+/// Template units to pixels for one dialog: the dialog font's units, widened by a factor.
+class TemplateGeometry {
+public:
+    TemplateGeometry(const DialogUnits& units, double widthScale)
+        : m_units(units), m_widthScale(widthScale) {}
+
+    int x(int units) const { return qRound(m_units.x(units) * m_widthScale); }
+    int y(int units) const { return m_units.y(units); }
+    QRect rect(int left, int top, int width, int height) const {
+        return QRect(x(left), y(top), x(width), y(height));
+    }
+    QSize size(int width, int height) const { return QSize(x(width), y(height)); }
+
+private:
+    DialogUnits m_units;
+    double m_widthScale;
+};
+
 namespace {
+
+struct BuiltControl {
+    QWidget* widget;
+    const ControlTemplate* item;
+};
 
 constexpr char kStyleProperty[] = "zuzozavTemplateStyle";
 
 // Icons of templates are drawn at their natural size, as the window system does.
 constexpr int kIconPixels = 32;
-
-QIcon TemplateIcon(const QWidget* widget) {
-    const QIcon icon = QApplication::windowIcon();
-    return icon.isNull() ? widget->style()->standardIcon(QStyle::SP_ComputerIcon) : icon;
-}
+// The height of one line of static text, in dialog units.
+constexpr int kTextLineUnits = 8;
+// Room that a push button needs around its text, in pixels.
+constexpr int kButtonTextMargin = 12;
+// No text widens a template by more than this.
+constexpr double kMaxWidthScale = 1.6;
 
 // A typed character that a digits-only edit refuses: printable and not a decimal digit.
 // Control characters (editing keys, shortcuts such as Ctrl+C) are let through.
@@ -46,8 +71,59 @@ bool IsRefusedByDigitsOnly(const QKeyEvent& key) {
     return false;
 }
 
+// Static text wraps when it is centred or when its height holds more than one line.
+bool IsMultiLineText(const ControlTemplate& item) {
+    return (item.style & kStyleCentred) != 0 || item.cy >= 2 * kTextLineUnits;
+}
+
+// The width in pixels that a control's one-line text needs, or 0 when it has none that
+// could be cut off.
+int NeededWidth(const QWidget* widget, const ControlTemplate& item) {
+    switch (item.kind) {
+    case ControlKind::AutoCheckBox:
+    case ControlKind::AutoRadioButton:
+        return widget->sizeHint().width();
+    case ControlKind::StaticText: {
+        const auto* label = static_cast<const QLabel*>(widget);
+        return IsMultiLineText(item) ? 0 : label->fontMetrics().horizontalAdvance(label->text());
+    }
+    case ControlKind::DefPushButton:
+    case ControlKind::PushButton: {
+        const auto* button = static_cast<const QPushButton*>(widget);
+        return button->fontMetrics().horizontalAdvance(button->text()) + kButtonTextMargin;
+    }
+    default:
+        return 0;
+    }
+}
+
+// A group box whose title sits on its frame line, as template layouts expect: their first
+// control inside is placed just below the frame's top edge.
+QGroupBox* CreateGroupBox(const QString& title, QWidget* parent) {
+    auto* box = new QGroupBox(title, parent);
+    box->setStyleSheet(QStringLiteral(
+        "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+        "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        " left: 6px; padding: 0 2px; }"));
+    return box;
+}
+
 unsigned StyleOf(const QObject* object) {
     return object->property(kStyleProperty).toUInt();
+}
+
+// How much wider than its dialog units a template must be drawn for every one-line text to
+// fit: templates are laid out for a narrower font than most desktops use.
+double WidthScale(const std::vector<BuiltControl>& built, const DialogUnits& units) {
+    double scale = 1.0;
+    for (const BuiltControl& control : built) {
+        const int available = units.x(control.item->cx);
+        const int needed = NeededWidth(control.widget, *control.item);
+        if (available > 0 && needed > available) {
+            scale = std::max(scale, static_cast<double>(needed) / available);
+        }
+    }
+    return std::min(scale, kMaxWidthScale);
 }
 
 } // namespace
@@ -62,8 +138,6 @@ TemplateDialog::TemplateDialog(const DialogTemplate& dialogTemplate, QWidget* pa
     setWindowTitle(TemplateText(m_template.captionId));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     buildControls();
-    const DialogUnits units(font());
-    setFixedSize(units.size(m_template.cx, m_template.cy));
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     help->setContext(Qt::WindowShortcut);
@@ -143,25 +217,30 @@ bool TemplateDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TemplateDialog::buildControls() {
-    QList<QWidget*> groupBoxes;
+    std::vector<BuiltControl> built;
     for (const ControlTemplate& item : m_template.controls) {
         QWidget* widget = createControl(item);
         widget->setProperty(kStyleProperty, item.style);
-        placeControl(widget, item);
         applyFocusPolicy(widget, item);
         joinRadioGroup(widget, item);
         connectButton(widget, item);
         if (item.id != -1) {
             m_controls.insert(item.id, widget);
         }
-        if (item.kind == ControlKind::GroupBox) {
-            groupBoxes.append(widget);
-        }
+        built.push_back({widget, &item});
     }
+    const DialogUnits units(font());
+    const TemplateGeometry geometry(units, WidthScale(built, units));
+    for (const BuiltControl& control : built) {
+        placeControl(control.widget, *control.item, geometry);
+    }
+    setFixedSize(geometry.size(m_template.cx, m_template.cy));
     // A frame drawn around controls must neither hide them nor take their clicks.
-    for (QWidget* frame : groupBoxes) {
-        frame->setAttribute(Qt::WA_TransparentForMouseEvents);
-        frame->lower();
+    for (const BuiltControl& control : built) {
+        if (control.item->kind == ControlKind::GroupBox) {
+            control.widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+            control.widget->lower();
+        }
     }
 }
 
@@ -179,17 +258,17 @@ QWidget* TemplateDialog::createControl(const ControlTemplate& item) {
     case ControlKind::AutoCheckBox:
         return new QCheckBox(text, this);
     case ControlKind::GroupBox:
-        return new QGroupBox(text, this);
+        return CreateGroupBox(text, this);
     case ControlKind::StaticText: {
         auto* label = new QLabel(text, this);
-        label->setWordWrap(true);
+        label->setWordWrap(IsMultiLineText(item));
         label->setAlignment((item.style & kStyleCentred) != 0 ? Qt::AlignCenter
                                                               : Qt::AlignLeft | Qt::AlignTop);
         return label;
     }
     case ControlKind::Icon: {
         auto* label = new QLabel(this);
-        label->setPixmap(TemplateIcon(this).pixmap(kIconPixels, kIconPixels));
+        label->setPixmap(ProgramIcon().pixmap(kIconPixels, kIconPixels));
         return label;
     }
     case ControlKind::Edit:
@@ -229,14 +308,14 @@ QWidget* TemplateDialog::createEdit(const ControlTemplate& item) {
     return edit;
 }
 
-void TemplateDialog::placeControl(QWidget* widget, const ControlTemplate& item) const {
-    const DialogUnits units(font());
-    QRect rect = units.rect(item.x, item.y, item.cx, item.cy);
+void TemplateDialog::placeControl(QWidget* widget, const ControlTemplate& item,
+                                  const TemplateGeometry& geometry) const {
+    QRect rect = geometry.rect(item.x, item.y, item.cx, item.cy);
     if (item.kind == ControlKind::Icon) {
         rect.setSize(QSize(kIconPixels, kIconPixels));
     } else if (item.kind == ControlKind::ComboBox) {
         // The template height includes the dropped list; the closed box is one line high.
-        rect.setHeight(std::max(units.y(12), widget->minimumSizeHint().height()));
+        rect.setHeight(std::max(geometry.y(12), widget->minimumSizeHint().height()));
     }
     widget->setGeometry(rect);
 }

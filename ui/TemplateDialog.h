@@ -10,9 +10,13 @@ class QButtonGroup;
 
 namespace zuzozav {
 
+class TemplateGeometry;
+
 /// A modal dialog built from a dialog template: the caption, the fixed client size and every
 /// control at its template position (dialog units converted with the dialog font's metrics),
-/// with the tab order, default button, radio groups and edit styles of the template.
+/// with the tab order, default button, radio groups and edit styles of the template. When a
+/// one-line text would not fit its control in the dialog font, the whole template is drawn
+/// that much wider, so the layout keeps its proportions and no text is cut off.
 ///
 /// Button 1 (OK) calls OnOK, button 2 (Cancel) rejects; Escape and the close box reject too.
 /// Every showing calls OnInitDialog and then gives the focus to the first tab stop. F1 calls
@@ -61,7 +65,8 @@ private:
     void buildControls();
     QWidget* createControl(const ControlTemplate& item);
     QWidget* createEdit(const ControlTemplate& item);
-    void placeControl(QWidget* widget, const ControlTemplate& item) const;
+    void placeControl(QWidget* widget, const ControlTemplate& item,
+                      const TemplateGeometry& geometry) const;
     void applyFocusPolicy(QWidget* widget, const ControlTemplate& item);
     void joinRadioGroup(QWidget* widget, const ControlTemplate& item);
     void connectButton(QWidget* widget, const ControlTemplate& item);

@@ -1,0 +1,99 @@
+// Renders every secondary dialog to a PNG in the test output folder, so that their layout
+// can be looked at.
+
+#include "catalogue/MediaSettings.h"
+#include "catalogue/ProcessingLog.h"
+#include "support/DialogTestSupport.h"
+#include "ui/CAboutDlg.h"
+#include "ui/CMyFileDialog.h"
+#include "ui/COptionsDlg.h"
+#include "ui/CSettingsDlg.h"
+#include "ui/CViewLogDlg.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace zuzozav;
+using dialogtest::TemporaryStore;
+
+namespace {
+
+QString OutputPath(const QString& fileName) {
+    const QString folder = QStringLiteral(ZUZOZAV_TEST_OUTPUT_DIR);
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(fileName);
+}
+
+// Shows dialog, grabs it and saves the picture as fileName.
+void Render(QDialog& dialog, const QString& fileName) {
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QPixmap picture = dialog.grab();
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.deviceIndependentSize().toSize(), dialog.size());
+    const QString path = OutputPath(fileName);
+    QFile::remove(path);
+    QVERIFY2(picture.save(path, "PNG"), qPrintable(path));
+    QVERIFY(QFileInfo(path).size() > 0);
+}
+
+} // namespace
+
+class DialogRenderingsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void about();
+    void settings();
+    void options();
+    void options_archive_report();
+    void view_log();
+    void save_as();
+};
+
+void DialogRenderingsTest::about() {
+    CAboutDlg dialog;
+    Render(dialog, QStringLiteral("dialog-about.png"));
+}
+
+void DialogRenderingsTest::settings() {
+    TemporaryStore store;
+    MediaSettings media(store.store());
+    CSettingsDlg dialog(media);
+    Render(dialog, QStringLiteral("dialog-settings.png"));
+}
+
+void DialogRenderingsTest::options() {
+    TemporaryStore store;
+    COptionsDlg dialog(store.store());
+    Render(dialog, QStringLiteral("dialog-options.png"));
+}
+
+void DialogRenderingsTest::options_archive_report() {
+    TemporaryStore store(QStringLiteral("[Options]\nProcessType=0\n"));
+    COptionsDlg dialog(store.store());
+    Render(dialog, QStringLiteral("dialog-options-archive-report.png"));
+}
+
+void DialogRenderingsTest::view_log() {
+    ProcessingLog log;
+    log.AppendToLog("CD01-01\t/home/user/Pictures/2023 holiday");
+    log.AppendToLog("\r\nCD01-02\t/home/user/Music");
+    log.AppendToLog("\r\nCD01-03\t/home/user/Documents/a folder with a rather long name that "
+                    "does not fit the width of the text box");
+    CViewLogDlg dialog(log);
+    Render(dialog, QStringLiteral("dialog-view-log.png"));
+}
+
+void DialogRenderingsTest::save_as() {
+    QTemporaryDir folder;
+    QFile(folder.filePath(QStringLiteral("Export1.txt"))).open(QIODevice::WriteOnly);
+    QDir(folder.path()).mkdir(QStringLiteral("Catalogues"));
+    CMyFileDialog dialog(QStringLiteral("Export2"), folder.path());
+    Render(dialog, QStringLiteral("dialog-save-as.png"));
+}
+
+QTEST_MAIN(DialogRenderingsTest)
+#include "tst_DialogRenderings.moc"

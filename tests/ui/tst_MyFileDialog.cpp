@@ -1,0 +1,175 @@
+// The export's Save-As dialog: its settings, the folder-must-exist rule, the overwrite
+// question, the default suffix and the Help button.
+
+#include "support/DialogTestSupport.h"
+#include "ui/CMyFileDialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace zuzozav;
+using dialogtest::HelpRecorder;
+using dialogtest::MessageBoxAnswerer;
+
+namespace {
+
+QLineEdit* FileNameEdit(const QFileDialog& dialog) {
+    return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// Confirms the dialog as its Save button does.
+void Confirm(CMyFileDialog& dialog) {
+    static_cast<QDialog&>(dialog).accept();
+}
+
+} // namespace
+
+class MyFileDialogTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void settings_of_the_dialog();
+    void proposed_name_in_initial_folder();
+    void empty_initial_folder_keeps_the_default();
+    void name_filters_from_filter_string_data();
+    void name_filters_from_filter_string();
+    void txt_is_added_to_a_name_without_extension_data();
+    void txt_is_added_to_a_name_without_extension();
+    void folder_must_exist();
+    void existing_file_asks_before_replacing();
+    void help_button_opens_export_topic_and_stays_open();
+};
+
+void MyFileDialogTest::settings_of_the_dialog() {
+    CMyFileDialog dialog(QStringLiteral("Export1"), QString());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Export Data"));
+    QCOMPARE(dialog.acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(dialog.fileMode(), QFileDialog::AnyFile);
+    QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
+    QVERIFY(!dialog.testOption(QFileDialog::ReadOnly));
+    QCOMPARE(dialog.defaultSuffix(), QStringLiteral("txt"));
+    QCOMPARE(dialog.nameFilters(), QStringList({"Text files (*.txt)"}));
+    QVERIFY(!dialog.isSizeGripEnabled());
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QVERIFY(dialog.helpButton() != nullptr);
+    QCOMPARE(dialog.helpButton()->text(), QStringLiteral("&Help"));
+}
+
+void MyFileDialogTest::proposed_name_in_initial_folder() {
+    QTemporaryDir folder;
+    CMyFileDialog dialog(QStringLiteral("Export3"), folder.path());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(QDir(dialog.directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+    QVERIFY(FileNameEdit(dialog) != nullptr);
+    QCOMPARE(FileNameEdit(dialog)->text(), QStringLiteral("Export3"));
+    Confirm(dialog);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(QFileInfo(QFileInfo(dialog.selectedPath()).absolutePath()).canonicalFilePath(),
+             QDir(folder.path()).canonicalPath());
+    QCOMPARE(QFileInfo(dialog.selectedPath()).fileName(), QStringLiteral("Export3.txt"));
+}
+
+void MyFileDialogTest::empty_initial_folder_keeps_the_default() {
+    const CMyFileDialog dialog(QStringLiteral("Export1"), QString());
+    QVERIFY(!dialog.directory().path().isEmpty());
+    QVERIFY(dialog.directory().exists());
+}
+
+void MyFileDialogTest::name_filters_from_filter_string_data() {
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("export filter")
+        << "Text files (*.txt)|*.txt||" << QStringList{"Text files (*.txt)"};
+    QTest::newRow("description without patterns")
+        << "Text files|*.txt||" << QStringList{"Text files (*.txt)"};
+    QTest::newRow("two types, two patterns") << "Text (*.txt)|*.txt|Logs|*.log;*.out||"
+                                             << QStringList{"Text (*.txt)", "Logs (*.log *.out)"};
+    QTest::newRow("empty") << "" << QStringList{};
+}
+
+void MyFileDialogTest::name_filters_from_filter_string() {
+    QFETCH(QString, filter);
+    QFETCH(QStringList, expected);
+    QCOMPARE(CMyFileDialog::NameFiltersFrom(filter), expected);
+}
+
+void MyFileDialogTest::txt_is_added_to_a_name_without_extension_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("no extension") << "notes"
+                                  << "notes.txt";
+    QTest::newRow("txt given") << "Export7.txt"
+                               << "Export7.txt";
+    QTest::newRow("other extension") << "2001.dat"
+                                     << "2001.dat";
+}
+
+void MyFileDialogTest::txt_is_added_to_a_name_without_extension() {
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QTemporaryDir folder;
+    CMyFileDialog dialog(QStringLiteral("Export1"), folder.path());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    FileNameEdit(dialog)->setText(typed);
+    Confirm(dialog);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(QFileInfo(dialog.selectedPath()).fileName(), chosen);
+}
+
+void MyFileDialogTest::folder_must_exist() {
+    QTemporaryDir folder;
+    CMyFileDialog dialog(QStringLiteral("Export1"), folder.path());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    FileNameEdit(dialog)->setText(QStringLiteral("missing/Export1.txt"));
+    MessageBoxAnswerer answerer;
+    Confirm(dialog);
+    QCOMPARE(answerer.count(), 1);
+    QVERIFY(answerer.texts()[0].contains(QStringLiteral("does not exist")));
+    QVERIFY(answerer.texts()[0].contains(QStringLiteral("missing")));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("missing"))));
+}
+
+void MyFileDialogTest::existing_file_asks_before_replacing() {
+    QTemporaryDir folder;
+    QFile existing(folder.filePath(QStringLiteral("Export1.txt")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    CMyFileDialog dialog(QStringLiteral("Export1"), folder.path());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    {
+        MessageBoxAnswerer answerNo(QDialogButtonBox::NoRole);
+        Confirm(dialog);
+        QCOMPARE(answerNo.count(), 1);
+        QVERIFY(dialog.isVisible());
+    }
+    MessageBoxAnswerer answerYes(QDialogButtonBox::YesRole);
+    Confirm(dialog);
+    QCOMPARE(answerYes.count(), 1);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(QFileInfo(dialog.selectedPath()).fileName(), QStringLiteral("Export1.txt"));
+}
+
+void MyFileDialogTest::help_button_opens_export_topic_and_stays_open() {
+    CMyFileDialog dialog(QStringLiteral("Export1"), QString());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    HelpRecorder help;
+    QTest::mouseClick(dialog.helpButton(), Qt::LeftButton);
+    QCOMPARE(help.requests().size(), std::size_t(1));
+    QCOMPARE(help.requests()[0].kind, HelpRequest::Kind::Topic);
+    QCOMPARE(help.requests()[0].topic, QStringLiteral("export.htm"));
+    QCOMPARE(help.requests()[0].caller, &dialog);
+    QVERIFY(dialog.isVisible());
+}
+
+QTEST_MAIN(MyFileDialogTest)
+#include "tst_MyFileDialog.moc"
