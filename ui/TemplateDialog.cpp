@@ -212,6 +212,10 @@ bool TemplateDialog::eventFilter(QObject* watched, QEvent* event) {
             (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             return true; // Enter belongs to the edit: it must not press the default button
         }
+        if (auto* radio = qobject_cast<QRadioButton*>(watched);
+            radio != nullptr && key->modifiers() == Qt::NoModifier) {
+            return moveRadioCheck(radio, key->key());
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -352,6 +356,35 @@ void TemplateDialog::joinRadioGroup(QWidget* widget, const ControlTemplate& item
         m_radioGroups.insert(item.id, m_currentRadioGroup);
     }
     m_currentRadioGroup->addButton(radio, static_cast<int>(m_currentRadioGroup->buttons().size()));
+    // As with the window system's automatic radio buttons, the checked button of a group is
+    // its tab stop, and the arrow keys move the check through the group.
+    connect(radio, &QAbstractButton::toggled, radio, [radio](bool checked) {
+        radio->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+    });
+    radio->installEventFilter(this);
+}
+
+bool TemplateDialog::moveRadioCheck(QRadioButton* radio, int key) {
+    const int step = key == Qt::Key_Down || key == Qt::Key_Right ? 1
+                     : key == Qt::Key_Up || key == Qt::Key_Left  ? -1
+                                                                 : 0;
+    QButtonGroup* group = radio->group();
+    if (step == 0 || group == nullptr) {
+        return false;
+    }
+    const QList<QAbstractButton*> buttons = group->buttons();
+    const qsizetype count = buttons.size();
+    qsizetype index = buttons.indexOf(radio);
+    for (qsizetype tried = 1; tried < count; ++tried) {
+        index = (index + step + count) % count;
+        QAbstractButton* next = buttons[index];
+        if (next->isEnabled() && next->isVisible()) {
+            next->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            next->click();
+            return true;
+        }
+    }
+    return true;
 }
 
 void TemplateDialog::connectButton(QWidget* widget, const ControlTemplate& item) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QButtonGroup;
+class QRadioButton;
 
 namespace zuzozav {
 
@@ -69,6 +70,8 @@ private:
                       const TemplateGeometry& geometry) const;
     void applyFocusPolicy(QWidget* widget, const ControlTemplate& item);
     void joinRadioGroup(QWidget* widget, const ControlTemplate& item);
+    /// Arrow key on a radio button: checks and focuses the next enabled button of its group.
+    bool moveRadioCheck(QRadioButton* radio, int key);
     void connectButton(QWidget* widget, const ControlTemplate& item);
 
     const DialogTemplate& m_template;

@@ -56,6 +56,8 @@ class OptionsDlgTest : public QObject {
 
 private Q_SLOTS:
     void template_texts_and_focus();
+    void tab_reaches_the_checked_radio_buttons_in_template_order();
+    void arrow_keys_move_the_check_through_a_group();
     void empty_profile_shows_defaults_all_enabled();
     void stored_values_are_loaded_data();
     void stored_values_are_loaded();
@@ -83,6 +85,42 @@ void OptionsDlgTest::template_texts_and_focus() {
     QCOMPARE(QApplication::focusWidget(), shown.button(Id::IDC_EXPORT_DATA));
     QVERIFY(shown.dialog->controlAs<QPushButton>(1)->isDefault());
     QCOMPARE(shown.button(Id::IDC_ARCHIVE_REPORT)->focusPolicy() & Qt::TabFocus, 0);
+}
+
+void OptionsDlgTest::tab_reaches_the_checked_radio_buttons_in_template_order() {
+    TemporaryStore store;
+    ShownOptions shown(store);
+    const QList<int> order = {1016, 1022, 1023, 1024, 1017, 1018, 1, 2, 1020, 1014, 1021};
+    for (const int id : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(shown.dialog->controlId(QApplication::focusWidget()), id);
+    }
+    // Checking the other button of a group makes it the group's tab stop.
+    shown.click(Id::IDC_PADDED);
+    shown.button(Id::IDC_EXCLUDE_SUBFOLDERS)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(shown.dialog->controlId(QApplication::focusWidget()), int(Id::IDC_PADDED));
+}
+
+void OptionsDlgTest::arrow_keys_move_the_check_through_a_group() {
+    TemporaryStore store;
+    ShownOptions shown(store);
+    shown.button(Id::IDC_DIRECTORY_LISTING)->setFocus();
+    QTest::keyClick(shown.button(Id::IDC_DIRECTORY_LISTING), Qt::Key_Up);
+    QCOMPARE(QApplication::focusWidget(), shown.button(Id::IDC_ARCHIVE_REPORT));
+    QVERIFY(shown.checked(Id::IDC_ARCHIVE_REPORT));
+    QVERIFY(!shown.enabled(Id::IDC_TAB_DELIMITED)); // the click handler ran
+    QTest::keyClick(shown.button(Id::IDC_ARCHIVE_REPORT), Qt::Key_Down);
+    QVERIFY(shown.checked(Id::IDC_DIRECTORY_LISTING));
+    QVERIFY(shown.enabled(Id::IDC_TAB_DELIMITED));
+    // The check stays inside its group.
+    QTest::keyClick(shown.button(Id::IDC_DIRECTORY_LISTING), Qt::Key_Down);
+    QVERIFY(shown.checked(Id::IDC_ARCHIVE_REPORT));
+    QVERIFY(shown.checked(Id::IDC_TAB_DELIMITED));
 }
 
 void OptionsDlgTest::empty_profile_shows_defaults_all_enabled() {

@@ -47,6 +47,7 @@ class SettingsDlgTest : public QObject {
 private Q_SLOTS:
     void template_caption_and_list();
     void empty_store_shows_defaults_with_focus_on_ok();
+    void tab_order_is_template_order();
     void stored_media_type_is_matched_without_case();
     void unknown_media_type_leaves_no_selection_and_keeps_member();
     void update_moves_to_next_medium_from_member();
@@ -89,6 +90,16 @@ void SettingsDlgTest::empty_store_shows_defaults_with_focus_on_ok() {
     QVERIFY(shown.multiple()->isChecked());
     QCOMPARE(QApplication::focusWidget(), shown.button(1));
     QVERIFY(shown.button(1)->isDefault());
+}
+
+void SettingsDlgTest::tab_order_is_template_order() {
+    TemporaryStore store;
+    ShownSettings shown(store);
+    const QList<int> order = {1001, 1002, 2, 1003, 3, 1024, 1};
+    for (const int id : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(shown.dialog.controlId(QApplication::focusWidget()), id);
+    }
 }
 
 void SettingsDlgTest::stored_media_type_is_matched_without_case() {
