@@ -13,6 +13,11 @@ void CatalogueState::SetStatusText(std::string text) {
     m_prompts.showStatus(m_strStatus);
 }
 
+void CatalogueState::AssignStatusText(std::string_view text) {
+    m_strStatus.assign(text);
+    m_prompts.showStatus(m_strStatus);
+}
+
 void CatalogueState::ClearState() {
     m_arrReportLines.clear();
     m_nFileCount = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zuzozav {
@@ -20,6 +21,8 @@ public:
 
     /// Sets the status text and shows it.
     void SetStatusText(std::string text);
+    /// The same, reusing the status text's storage (for a text set at every entry).
+    void AssignStatusText(std::string_view text);
     /// Empties both lists, zeroes the counters, marks nothing unsaved, disables Export.
     void ClearState();
     /// Deletes every folder record and empties the list.

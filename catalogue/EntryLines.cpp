@@ -2,7 +2,6 @@
 
 #include "app/SettingsStore.h"
 #include "app/StringTable.h"
-#include "app/TextFormat.h"
 #include "catalogue/CatalogueState.h"
 #include "catalogue/MediaSettings.h"
 #include "platform/DirectoryEntry.h"
@@ -10,9 +9,19 @@
 #include "platform/PromptsPort.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
+#include <charconv>
 #include <new>
 
 namespace zuzozav {
+
+EntryLines::EntryLines(const CatalogueContext& context)
+    : m_context(context), m_reportFormat(LoadString(IDS_REPORT_LINE)),
+      m_tabFormat(LoadString(IDS_LISTING_TAB)), m_paddedFormat(LoadString(IDS_LISTING_PADDED)),
+      m_processingFormat(LoadString(IDS_PROCESSING)),
+      m_displayWidth([&locale = context.locale](std::string_view text) {
+          return locale.displayWidth(text);
+      }) {}
 
 void EntryLines::AddEntryLine(const DirectoryEntry& entry, CFolderRecord* record) {
     m_context.locale.formatDateTime(entry.mtimeSeconds, m_date, m_time);
@@ -31,62 +40,77 @@ void EntryLines::AddEntryLine(const DirectoryEntry& entry, CFolderRecord* record
     if (!entry.isFolder()) {
         ++state.m_nFileCount;
     }
-    state.SetStatusText(FormatText(LoadString(IDS_PROCESSING), {state.m_nFileCount}));
+    m_status.clear();
+    m_processingFormat.append(m_status, {state.m_nFileCount});
+    state.AssignStatusText(m_status);
+}
+
+std::string_view EntryLines::printable(const std::string& text, std::string& buffer) {
+    const auto control = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F;
+    };
+    if (std::none_of(text.begin(), text.end(), control)) {
+        return text;
+    }
+    buffer = text;
+    ReplaceControlCharacters(buffer);
+    return buffer;
 }
 
 void EntryLines::addReportLine(const DirectoryEntry& entry) {
     if (entry.isFolder()) {
         return; // a report lists files only
     }
-    std::string name = entry.longName;
-    ReplaceControlCharacters(name);
+    const std::string_view name = printable(entry.longName, m_name);
     const MediaSettings& media = m_context.media;
-    const std::string line = FormatText(LoadString(IDS_REPORT_LINE),
-                                        {name, entry.size, m_date, m_time, media.m_strMediaType,
-                                         media.m_nMediaNumber, media.m_nZuzozavNumber});
+    m_line.clear();
+    m_reportFormat.append(m_line, {name, entry.size, m_date, m_time, media.m_strMediaType,
+                                   media.m_nMediaNumber, media.m_nZuzozavNumber});
     CatalogueState& state = m_context.state;
-    state.m_arrReportLines.append(state.m_arena, line);
+    state.m_arrReportLines.append(state.m_arena, m_line);
 }
 
-std::string EntryLines::sizeText(const DirectoryEntry& entry) const {
+std::string_view EntryLines::sizeText(const DirectoryEntry& entry) {
     if (entry.isFolder()) {
-        return std::string(LoadString(IDS_FOLDER_SIZE));
+        return LoadString(IDS_FOLDER_SIZE);
     }
-    return m_context.settings.GetFormatFileSize() != 0
-               ? m_context.locale.formatThousands(entry.size)
-               : std::to_string(entry.size);
+    if (m_context.settings.GetFormatFileSize() != 0) {
+        m_size = m_context.locale.formatThousands(entry.size);
+        return m_size;
+    }
+    m_size.resize(20);
+    const auto result = std::to_chars(m_size.data(), m_size.data() + m_size.size(), entry.size);
+    m_size.resize(static_cast<std::size_t>(result.ptr - m_size.data()));
+    return m_size;
 }
 
 void EntryLines::addListingLine(const DirectoryEntry& entry, CFolderRecord* record) {
     LocaleTextPort& locale = m_context.locale;
-    std::string name = entry.longName;
-    ReplaceControlCharacters(name);
-    std::string shortText = entry.shortName;
-    ReplaceControlCharacters(shortText);
-    const std::string& shortName = shortText.empty() ? name : shortText;
+    const std::string_view name = printable(entry.longName, m_name);
+    const std::string_view shortText = printable(entry.shortName, m_shortName);
+    const std::string_view shortName = shortText.empty() ? name : shortText;
 
     const bool padded = m_context.settings.GetOutputFormat() != 0;
-    const DisplayWidthFunction width = [&locale](std::string_view text) {
-        return locale.displayWidth(text);
-    };
-    std::string line =
-        FormatText(LoadString(padded ? IDS_LISTING_PADDED : IDS_LISTING_TAB),
-                   {shortName, sizeText(entry), m_date, m_time, name}, padded ? width : nullptr);
+    m_line.clear();
+    (padded ? m_paddedFormat : m_tabFormat)
+        .append(m_line, {shortName, sizeText(entry), m_date, m_time, name},
+                padded ? m_displayWidth : m_byteWidth);
 
     // The long name is the last field; upper-case the two halves apart to know where the
     // name begins in the upper-cased line (the cut falls after a blank or a tab).
-    std::string upperName = line.substr(line.size() - name.size());
-    line.resize(line.size() - name.size());
-    locale.upperCase(line);
-    locale.upperCase(upperName);
-    const std::size_t nameOffset = line.size();
-    line += upperName;
+    m_upperName.assign(m_line, m_line.size() - name.size());
+    m_line.resize(m_line.size() - name.size());
+    locale.upperCase(m_line);
+    locale.upperCase(m_upperName);
+    const std::size_t nameOffset = m_line.size();
+    m_line += m_upperName;
 
     CatalogueState& state = m_context.state;
     state.m_nTotalBytes += entry.size;
     if (record != nullptr) {
         LineList& list = entry.isFolder() ? record->m_arrFolderLines : record->m_arrFileLines;
-        list.append(state.m_arena, line, nameOffset);
+        list.append(state.m_arena, m_line, nameOffset);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "export/ExportFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -33,14 +34,34 @@ bool ExportFile::write(std::string_view text) {
     if (m_failed || m_fd < 0) {
         return false;
     }
-    for (const char c : text) {
-        if (m_used + 2 > m_buffer.size() && !flush()) {
+    // Copy the runs between line feeds whole; each line feed becomes CR LF.
+    while (!text.empty()) {
+        const auto* feed = static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
+        const std::size_t run =
+            feed == nullptr ? text.size() : static_cast<std::size_t>(feed - text.data());
+        if (!put(text.substr(0, run))) {
             return false;
         }
-        if (c == '\n') {
-            m_buffer[m_used++] = '\r';
+        if (feed == nullptr) {
+            break;
         }
-        m_buffer[m_used++] = c;
+        if (!put("\r\n")) {
+            return false;
+        }
+        text.remove_prefix(run + 1);
+    }
+    return true;
+}
+
+bool ExportFile::put(std::string_view bytes) {
+    while (!bytes.empty()) {
+        if (m_used == m_buffer.size() && !flush()) {
+            return false;
+        }
+        const std::size_t n = std::min(bytes.size(), m_buffer.size() - m_used);
+        std::memcpy(m_buffer.data() + m_used, bytes.data(), n);
+        m_used += n;
+        bytes.remove_prefix(n);
     }
     return true;
 }

@@ -25,6 +25,8 @@ public:
     bool failed() const { return m_failed; }
 
 private:
+    /// Appends bytes to the buffer as they are, flushing it when full.
+    bool put(std::string_view bytes);
     bool flush();
 
     int m_fd = -1;
