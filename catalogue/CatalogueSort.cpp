@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -89,12 +91,31 @@ void quickSort(std::vector<Element>& v, std::ptrdiff_t lo, std::ptrdiff_t hi, Ke
 
 bool IsAfter(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
+    std::size_t i = 0;
+    while (i < common) {
+        // Where eight bytes are equal as they stand, they are equal folded too; the first
+        // byte that differs is compared folded (it may differ in letter case only).
+        if (i + 8 <= common) {
+            std::uint64_t wa;
+            std::uint64_t wb;
+            std::memcpy(&wa, a.data() + i, 8);
+            std::memcpy(&wb, b.data() + i, 8);
+            if (wa == wb) {
+                i += 8;
+                continue;
+            }
+            const std::uint64_t diff = wa ^ wb;
+            i += static_cast<std::size_t>(std::endian::native == std::endian::little
+                                              ? std::countr_zero(diff)
+                                              : std::countl_zero(diff)) /
+                 8;
+        }
         const unsigned char ca = kFold[static_cast<unsigned char>(a[i])];
         const unsigned char cb = kFold[static_cast<unsigned char>(b[i])];
         if (ca != cb) {
             return ca > cb;
         }
+        ++i;
     }
     return a.size() > b.size();
 }
