@@ -1,9 +1,9 @@
 #include "ui/TemplateDialog.h"
 
 #include "app/StringTable.h"
-#include "ui/DialogUnits.h"
 #include "ui/HelpRoutes.h"
 #include "ui/ProgramIcon.h"
+#include "ui/TemplateGeometry.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,42 +22,12 @@
 #include <vector>
 
 namespace zuzozav {
-
-/// Template units to pixels for one dialog: the dialog font's units, widened by a factor.
-class TemplateGeometry {
-public:
-    TemplateGeometry(const DialogUnits& units, double widthScale)
-        : m_units(units), m_widthScale(widthScale) {}
-
-    int x(int units) const { return qRound(m_units.x(units) * m_widthScale); }
-    int y(int units) const { return m_units.y(units); }
-    QRect rect(int left, int top, int width, int height) const {
-        return QRect(x(left), y(top), x(width), y(height));
-    }
-    QSize size(int width, int height) const { return QSize(x(width), y(height)); }
-
-private:
-    DialogUnits m_units;
-    double m_widthScale;
-};
-
 namespace {
-
-struct BuiltControl {
-    QWidget* widget;
-    const ControlTemplate* item;
-};
 
 constexpr char kStyleProperty[] = "zuzozavTemplateStyle";
 
 // Icons of templates are drawn at their natural size, as the window system does.
 constexpr int kIconPixels = 32;
-// The height of one line of static text, in dialog units.
-constexpr int kTextLineUnits = 8;
-// Room that a push button needs around its text, in pixels.
-constexpr int kButtonTextMargin = 12;
-// No text widens a template by more than this.
-constexpr double kMaxWidthScale = 1.6;
 
 // A typed character that a digits-only edit refuses: printable and not a decimal digit.
 // Control characters (editing keys, shortcuts such as Ctrl+C) are let through.
@@ -69,32 +39,6 @@ bool IsRefusedByDigitsOnly(const QKeyEvent& key) {
         }
     }
     return false;
-}
-
-// Static text wraps when it is centred or when its height holds more than one line.
-bool IsMultiLineText(const ControlTemplate& item) {
-    return (item.style & kStyleCentred) != 0 || item.cy >= 2 * kTextLineUnits;
-}
-
-// The width in pixels that a control's one-line text needs, or 0 when it has none that
-// could be cut off.
-int NeededWidth(const QWidget* widget, const ControlTemplate& item) {
-    switch (item.kind) {
-    case ControlKind::AutoCheckBox:
-    case ControlKind::AutoRadioButton:
-        return widget->sizeHint().width();
-    case ControlKind::StaticText: {
-        const auto* label = static_cast<const QLabel*>(widget);
-        return IsMultiLineText(item) ? 0 : label->fontMetrics().horizontalAdvance(label->text());
-    }
-    case ControlKind::DefPushButton:
-    case ControlKind::PushButton: {
-        const auto* button = static_cast<const QPushButton*>(widget);
-        return button->fontMetrics().horizontalAdvance(button->text()) + kButtonTextMargin;
-    }
-    default:
-        return 0;
-    }
 }
 
 // A group box whose title sits on its frame line, as template layouts expect: their first
@@ -110,20 +54,6 @@ QGroupBox* CreateGroupBox(const QString& title, QWidget* parent) {
 
 unsigned StyleOf(const QObject* object) {
     return object->property(kStyleProperty).toUInt();
-}
-
-// How much wider than its dialog units a template must be drawn for every one-line text to
-// fit: templates are laid out for a narrower font than most desktops use.
-double WidthScale(const std::vector<BuiltControl>& built, const DialogUnits& units) {
-    double scale = 1.0;
-    for (const BuiltControl& control : built) {
-        const int available = units.x(control.item->cx);
-        const int needed = NeededWidth(control.widget, *control.item);
-        if (available > 0 && needed > available) {
-            scale = std::max(scale, static_cast<double>(needed) / available);
-        }
-    }
-    return std::min(scale, kMaxWidthScale);
 }
 
 } // namespace
@@ -221,7 +151,7 @@ bool TemplateDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TemplateDialog::buildControls() {
-    std::vector<BuiltControl> built;
+    std::vector<TemplateGeometry::Control> built;
     for (const ControlTemplate& item : m_template.controls) {
         QWidget* widget = createControl(item);
         widget->setProperty(kStyleProperty, item.style);
@@ -233,14 +163,13 @@ void TemplateDialog::buildControls() {
         }
         built.push_back({widget, &item});
     }
-    const DialogUnits units(font());
-    const TemplateGeometry geometry(units, WidthScale(built, units));
-    for (const BuiltControl& control : built) {
+    const TemplateGeometry geometry(font(), built);
+    for (const TemplateGeometry::Control& control : built) {
         placeControl(control.widget, *control.item, geometry);
     }
     setFixedSize(geometry.size(m_template.cx, m_template.cy));
     // A frame drawn around controls must neither hide them nor take their clicks.
-    for (const BuiltControl& control : built) {
+    for (const TemplateGeometry::Control& control : built) {
         if (control.item->kind == ControlKind::GroupBox) {
             control.widget->setAttribute(Qt::WA_TransparentForMouseEvents);
             control.widget->lower();
@@ -265,7 +194,7 @@ QWidget* TemplateDialog::createControl(const ControlTemplate& item) {
         return CreateGroupBox(text, this);
     case ControlKind::StaticText: {
         auto* label = new QLabel(text, this);
-        label->setWordWrap(IsMultiLineText(item));
+        label->setWordWrap(TemplateGeometry::IsMultiLineText(item));
         label->setAlignment((item.style & kStyleCentred) != 0 ? Qt::AlignCenter
                                                               : Qt::AlignLeft | Qt::AlignTop);
         return label;

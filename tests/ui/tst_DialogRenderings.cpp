@@ -13,6 +13,8 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 using namespace zuzozav;
@@ -39,12 +41,33 @@ void Render(QDialog& dialog, const QString& fileName) {
     QVERIFY(QFileInfo(path).size() > 0);
 }
 
+// Every control of a template dialog lies inside it, and no one-line text is cut off.
+void CheckLayout(const TemplateDialog& dialog) {
+    const QRect client(QPoint(0, 0), dialog.size());
+    const QList<QWidget*> children = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (const QWidget* child : children) {
+        const QString name = QString::fromLatin1(child->metaObject()->className());
+        QVERIFY2(client.contains(child->geometry()), qPrintable(name));
+        if (const auto* button = qobject_cast<const QAbstractButton*>(child)) {
+            QVERIFY2(button->sizeHint().width() <= button->width() ||
+                         qobject_cast<const QPushButton*>(button) != nullptr,
+                     qPrintable(button->text()));
+        }
+        if (const auto* label = qobject_cast<const QLabel*>(child);
+            label != nullptr && !label->wordWrap() && !label->text().isEmpty()) {
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(label->text()));
+        }
+    }
+}
+
 } // namespace
 
 class DialogRenderingsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void layouts_keep_controls_inside_and_texts_whole();
     void about();
     void settings();
     void options();
@@ -52,6 +75,25 @@ private Q_SLOTS:
     void view_log();
     void save_as();
 };
+
+void DialogRenderingsTest::layouts_keep_controls_inside_and_texts_whole() {
+    TemporaryStore store;
+    MediaSettings media(store.store());
+    const ProcessingLog log;
+    CAboutDlg about;
+    CSettingsDlg settings(media);
+    COptionsDlg options(store.store());
+    CViewLogDlg viewLog(log);
+    for (TemplateDialog* dialog :
+         std::initializer_list<TemplateDialog*>{&about, &settings, &options, &viewLog}) {
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        CheckLayout(*dialog);
+        if (QTest::currentTestFailed()) {
+            QFAIL(qPrintable(dialog->windowTitle()));
+        }
+    }
+}
 
 void DialogRenderingsTest::about() {
     CAboutDlg dialog;
