@@ -3,9 +3,12 @@
 #include "app/SettingsStore.h"
 #include "catalogue/CatalogueState.h"
 #include "catalogue/EntryLines.h"
+#include "catalogue/WalkReadAhead.h"
 #include "platform/FileSystemPort.h"
 #include "platform/LocaleTextPort.h"
 #include "platform/Utf8.h"
+
+#include <stdexcept>
 
 namespace zuzozav {
 
@@ -17,6 +20,17 @@ std::string FolderWalk::SubFolderPath(const std::string& path, const std::string
 }
 
 bool FolderWalk::WalkFolder(const std::string& path) {
+    if (!m_readAhead) {
+        return walk(path, nullptr);
+    }
+    const SettingsStore& settings = m_context.settings;
+    WalkReadAhead readAhead(
+        m_context.fileSystem, path,
+        {settings.GetExcludeHiddenSystemInfo() != 0, settings.GetExcludeSubFolders() != 0});
+    return walk(path, &readAhead);
+}
+
+bool FolderWalk::walk(const std::string& path, WalkReadAhead* readAhead) {
     const SettingsStore& settings = m_context.settings;
     std::unique_ptr<CFolderRecord> record;
     if (settings.GetProcessType() == 1) {
@@ -25,13 +39,35 @@ bool FolderWalk::WalkFolder(const std::string& path) {
         ReplaceControlCharacters(record->m_strPath);
         m_context.locale.upperCase(record->m_strPath);
     }
-    std::unique_ptr<FolderEnumeration> enumeration = m_context.fileSystem.openFolder(path);
-    if (!enumeration) {
-        return false;
-    }
     DirectoryEntry entry;
-    while (enumeration->next(entry)) {
+    bool entered = false; // the read-ahead entered this entry's folder
+    std::unique_ptr<FolderEnumeration> enumeration;
+    if (readAhead != nullptr) {
+        const WalkReadAhead::Kind opened = readAhead->next(entry, entered);
+        if (opened == WalkReadAhead::Kind::OpenFailed) {
+            return false;
+        }
+        if (opened != WalkReadAhead::Kind::Opened) {
+            throw std::logic_error("folder walk out of step with its read-ahead");
+        }
+    } else {
+        enumeration = m_context.fileSystem.openFolder(path);
+        if (!enumeration) {
+            return false;
+        }
+    }
+    for (;;) {
+        if (readAhead != nullptr) {
+            if (readAhead->next(entry, entered) == WalkReadAhead::Kind::End) {
+                break;
+            }
+        } else if (!enumeration->next(entry)) {
+            break;
+        }
         if (settings.GetExcludeHiddenSystemInfo() != 0 && entry.isHiddenOrSystem()) {
+            if (entered) {
+                readAhead->skipFolder();
+            }
             continue;
         }
         if (!entry.isFolder()) {
@@ -43,7 +79,9 @@ bool FolderWalk::WalkFolder(const std::string& path) {
         }
         m_lines.AddEntryLine(entry, record.get());
         if (settings.GetExcludeSubFolders() == 0) {
-            WalkFolder(SubFolderPath(path, entry.longName));
+            walk(SubFolderPath(path, entry.longName), entered ? readAhead : nullptr);
+        } else if (entered) {
+            readAhead->skipFolder();
         }
     }
     enumeration.reset();

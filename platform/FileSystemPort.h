@@ -16,6 +16,10 @@ public:
 };
 
 /// The file-system services the catalogue needs.
+///
+/// The folder walk reads ahead on a worker thread: openFolder may be called from that
+/// thread and from the caller's at the same time, and an enumeration is used by the
+/// thread that opened it.
 class FileSystemPort {
 public:
     virtual ~FileSystemPort() = default;
