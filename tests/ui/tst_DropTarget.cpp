@@ -46,6 +46,7 @@ private Q_SLOTS:
     void drag_effect_is_copy_and_never_move();
     void drop_while_sorting_is_ignored();
     void drop_while_a_dialog_is_open_is_ignored();
+    void failed_export_keeps_the_catalogue();
 
 private:
     static void MakeSmallTree(MainDialogHarness& h);
@@ -371,6 +372,33 @@ void DropTargetTest::drop_while_a_dialog_is_open_is_ignored() {
     QTest::qWait(20);
     QCOMPARE(h.status(), QStringLiteral("Idle"));
     QVERIFY(h.dialog().session().state().m_arrFolderRecords.empty());
+}
+
+void DropTargetTest::failed_export_keeps_the_catalogue() {
+    MainDialogHarness h(kListingOff);
+    MakeSmallTree(h);
+    h.dialog().open();
+    QVERIFY(h.dropFiles({h.path(QStringLiteral("Data"))}).dropAccepted);
+    QTRY_VERIFY(Idle(h));
+
+    // Every write to /dev/full fails as on a full disk.
+    const QString full = h.path(QStringLiteral("full.txt"));
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), full));
+    ModalScript script(&h.dialog());
+    script.saveAs(full);
+    script.pressInMessageBox(QMessageBox::Yes); // the Save-As dialog: replace it?
+    script.pressInMessageBox(QMessageBox::Ok);
+    h.button("exportButton")->click();
+    QVERIFY(script.finished());
+    QCOMPARE(script.messages().last(), QStringLiteral("Zuzozav|Disk full while accessing %1.|%2")
+                                           .arg(full)
+                                           .arg(int(QMessageBox::Critical)));
+    const CatalogueState& state = h.dialog().session().state();
+    QCOMPARE(state.m_bSaved, 0);
+    QCOMPARE(state.m_arrFolderRecords.size(), std::size_t{3});
+    QVERIFY(h.button("exportButton")->isEnabled());
+    QVERIFY(h.pauses().empty());
+    QVERIFY(h.opened().isEmpty());
 }
 
 ZUZOZAV_UI_TEST_MAIN(DropTargetTest)

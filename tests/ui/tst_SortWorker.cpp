@@ -132,6 +132,9 @@ void SortWorkerTest::state_table() {
     } else if (state == QLatin1String("Working")) {
         script.then([&](QWidget* modal) {
             seen = Describe(Observe(h));
+            // The run's wait cursor is lifted while the user is asked something.
+            QCOMPARE(h.dialog().prompts().waitCursorDepth(), 1);
+            QVERIFY(QApplication::overrideCursor() == nullptr);
             QCOMPARE(ModalScript::Describe(*qobject_cast<QMessageBox*>(modal)),
                      QStringLiteral("Drop Files|No files to process!|%1")
                          .arg(int(QMessageBox::Information)));
@@ -139,14 +142,17 @@ void SortWorkerTest::state_table() {
         });
         QVERIFY(h.dropFiles({h.path(QStringLiteral("Data/Empty"))}).dropAccepted);
         QTRY_VERIFY(script.finished() && Idle(h));
-        // Back to the flags of Empty.
+        // Back to the flags of Empty, the wait cursor gone.
         QCOMPARE(Describe(Observe(h)), Describe({0, 1, 1, false, true, true}));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
     } else if (state == QLatin1String("Sorting")) {
         h.clock().close();
         QVERIFY(h.dropFiles({h.path(QStringLiteral("Data"))}).dropAccepted);
         QTRY_VERIFY(h.clock().waiting());
         seen = Describe(Observe(h));
         QCOMPARE(h.dialog().prompts().waitCursorDepth(), 1);
+        QVERIFY(QApplication::overrideCursor() != nullptr);
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         QVERIFY(h.status().startsWith(QStringLiteral("Sorting: ")) ||
                 h.status().startsWith(QStringLiteral("Processing file: ")));
         h.clock().open();

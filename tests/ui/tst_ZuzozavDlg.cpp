@@ -9,6 +9,7 @@
 #include "support/UiTestMain.h"
 #include "ui/CZuzozavDlg.h"
 #include "ui/DialogUnits.h"
+#include "ui/ProgramIcon.h"
 
 #include <QAction>
 #include <QDir>
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void view_log_with_empty_log_says_so();
     void view_log_shows_the_log();
     void help_asks_for_the_main_dialog_context();
+    void f1_asks_for_the_main_dialog_context();
     void close_with_nothing_unsaved_asks_nothing();
     void close_with_unsaved_data_asks_and_no_keeps_everything();
     void exit_with_unsaved_data_asks_and_yes_ends();
@@ -219,6 +221,17 @@ void ZuzozavDlgTest::help_asks_for_the_main_dialog_context() {
     QVERIFY(recorder.requests()[1].topic.isEmpty());
 }
 
+void ZuzozavDlgTest::f1_asks_for_the_main_dialog_context() {
+    MainDialogHarness h;
+    h.dialog().show();
+    QVERIFY(QTest::qWaitForWindowActive(&h.dialog()));
+    dialogtest::HelpRecorder recorder;
+    QTest::keyClick(h.button("aboutButton"), Qt::Key_F1);
+    QVERIFY(!recorder.requests().empty());
+    QCOMPARE(recorder.requests().front().kind, HelpRequest::Kind::Context);
+    QCOMPARE(recorder.requests().front().context, 0x20066u);
+}
+
 void ZuzozavDlgTest::close_with_nothing_unsaved_asks_nothing() {
     MainDialogHarness h;
     h.dialog().open();
@@ -301,6 +314,11 @@ void ZuzozavDlgTest::renders_to_png() {
     const QPixmap picture = h.dialog().grab();
     QVERIFY(!picture.isNull());
     QVERIFY(picture.save(folder + QStringLiteral("/main-dialog.png")));
+    for (const int size : {48, 256}) {
+        const QImage icon = DrawProgramIcon(size);
+        QCOMPARE(icon.size(), QSize(size, size));
+        QVERIFY(icon.save(folder + QStringLiteral("/program-icon-%1.png").arg(size)));
+    }
 }
 
 ZUZOZAV_UI_TEST_MAIN(ZuzozavDlgTest)

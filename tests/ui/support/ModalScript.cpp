@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 
 namespace maintest {
 
@@ -44,7 +45,12 @@ void ModalScript::saveAs(const QString& path) {
             static_cast<QDialog*>(modal)->reject();
             return;
         }
+        // Typed into the name field, as a user would: a selection made in code can be
+        // replaced by the dialog while it still loads the folder.
         dialog->selectFile(path);
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            name->setText(path);
+        }
         static_cast<QDialog*>(dialog)->accept(); // QFileDialog hides it, QDialog does not
     });
 }
@@ -72,7 +78,16 @@ void ModalScript::poll() {
     m_windows.append(QString::fromLatin1(modal->metaObject()->className()));
     Step step = std::move(m_steps.front());
     m_steps.pop_front();
-    step(modal);
+    // Queued, so that a step whose answer opens a nested modal window (a confirmation)
+    // does not hold up this timer: the next step must be able to answer that window.
+    QMetaObject::invokeMethod(
+        this,
+        [step = std::move(step), target = QPointer<QWidget>(modal)] {
+            if (target) {
+                step(target);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace maintest
