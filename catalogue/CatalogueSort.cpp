@@ -130,17 +130,21 @@ void QuickSortLines(LineList& list, std::ptrdiff_t lo, std::ptrdiff_t hi) {
     quickSort(list.lines(), lo, hi, [](const CatalogueLine& line) { return line.text(); });
 }
 
+void SortRecordLines(CFolderRecord& record) {
+    for (LineList* list : {&record.m_arrFolderLines, &record.m_arrFileLines}) {
+        if (!list->sorted()) {
+            if (!list->empty()) {
+                QuickSortLines(*list, 0, static_cast<std::ptrdiff_t>(list->size()) - 1);
+            }
+            list->markSorted();
+        }
+    }
+}
+
 void SortFolderRecords(FolderRecordList& records) {
     QuickSortRecords(records, 0, static_cast<std::ptrdiff_t>(records.size()) - 1);
     for (const std::unique_ptr<CFolderRecord>& record : records) {
-        if (!record->m_arrFolderLines.empty()) {
-            QuickSortLines(record->m_arrFolderLines, 0,
-                           static_cast<std::ptrdiff_t>(record->m_arrFolderLines.size()) - 1);
-        }
-        if (!record->m_arrFileLines.empty()) {
-            QuickSortLines(record->m_arrFileLines, 0,
-                           static_cast<std::ptrdiff_t>(record->m_arrFileLines.size()) - 1);
-        }
+        SortRecordLines(*record);
     }
 }
 

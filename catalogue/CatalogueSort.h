@@ -21,6 +21,11 @@ void QuickSortRecords(FolderRecordList& list, std::ptrdiff_t lo, std::ptrdiff_t 
 /// Sorts positions lo to hi (inclusive) of a line list by whole line text.
 void QuickSortLines(LineList& list, std::ptrdiff_t lo, std::ptrdiff_t hi);
 
+/// Sorts a record's folder lines and file lines, unless they are sorted already, and
+/// marks them sorted. The lines of a record are sorted the same whenever this happens,
+/// so a record whose walk has ended can have its lines sorted at once.
+void SortRecordLines(CFolderRecord& record);
+
 /// Sorts the records by path, then each record's folder lines and file lines.
 void SortFolderRecords(FolderRecordList& records);
 

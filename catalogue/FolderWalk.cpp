@@ -1,6 +1,7 @@
 #include "catalogue/FolderWalk.h"
 
 #include "app/SettingsStore.h"
+#include "catalogue/CatalogueSort.h"
 #include "catalogue/CatalogueState.h"
 #include "catalogue/EntryLines.h"
 #include "catalogue/WalkReadAhead.h"
@@ -86,6 +87,9 @@ bool FolderWalk::walk(const std::string& path, WalkReadAhead* readAhead) {
     }
     enumeration.reset();
     if (record) {
+        // No line joins a walked folder's record any more: sort its lines now, while
+        // the read-ahead is still busy, rather than after the whole walk.
+        SortRecordLines(*record);
         m_context.state.m_arrFolderRecords.push_back(std::move(record));
     }
     return true;

@@ -8,11 +8,13 @@ void LineList::append(TextArena& arena, std::string_view line, std::size_t nameO
         m_lines.reserve(m_lines.empty() ? 4 : m_lines.size() * 2);
     }
     const std::string_view stored = arena.store(line);
+    m_sorted = false;
     m_lines.push_back({stored.data(), static_cast<std::uint32_t>(stored.size()),
                        static_cast<std::uint32_t>(nameOffset)});
 }
 
 void LineList::clear() {
+    m_sorted = false;
     m_lines.clear();
     m_lines.shrink_to_fit();
 }

@@ -28,12 +28,21 @@ public:
     bool empty() const { return m_lines.empty(); }
     std::string_view operator[](std::size_t i) const { return m_lines[i].text(); }
     const CatalogueLine& line(std::size_t i) const { return m_lines[i]; }
-    /// The lines themselves, for sorting in place.
-    std::vector<CatalogueLine>& lines() { return m_lines; }
+    /// The lines themselves, for sorting in place (the list no longer counts as sorted).
+    std::vector<CatalogueLine>& lines() {
+        m_sorted = false;
+        return m_lines;
+    }
     void clear();
+
+    /// Marks the lines as sorted in their final order, until the next change.
+    void markSorted() { m_sorted = true; }
+    /// True when the lines were sorted and have not changed since.
+    bool sorted() const { return m_sorted; }
 
 private:
     std::vector<CatalogueLine> m_lines;
+    bool m_sorted = false;
 };
 
 } // namespace zuzozav

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -34,36 +35,44 @@ bool ExportFile::write(std::string_view text) {
     if (m_failed || m_fd < 0) {
         return false;
     }
-    // Copy the runs between line feeds whole; each line feed becomes CR LF.
     while (!text.empty()) {
-        const auto* feed = static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
-        const std::size_t run =
-            feed == nullptr ? text.size() : static_cast<std::size_t>(feed - text.data());
-        if (!put(text.substr(0, run))) {
+        if (m_buffer.size() - m_used < 2 && !flush()) {
             return false;
         }
-        if (feed == nullptr) {
-            break;
-        }
-        if (!put("\r\n")) {
-            return false;
-        }
-        text.remove_prefix(run + 1);
+        // Each byte takes at most two places (a line feed becomes CR LF).
+        const std::size_t count = std::min(text.size(), (m_buffer.size() - m_used) / 2);
+        m_used = static_cast<std::size_t>(
+            copyExpanding(text.data(), count, m_buffer.data() + m_used) - m_buffer.data());
+        text.remove_prefix(count);
     }
     return true;
 }
 
-bool ExportFile::put(std::string_view bytes) {
-    while (!bytes.empty()) {
-        if (m_used == m_buffer.size() && !flush()) {
-            return false;
+char* ExportFile::copyExpanding(const char* in, std::size_t count, char* out) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    constexpr std::uint64_t kFeeds = kOnes * '\n';
+    std::size_t i = 0;
+    while (i < count) {
+        // Eight bytes without a line feed are copied as they are.
+        if (i + 8 <= count) {
+            std::uint64_t word;
+            std::memcpy(&word, in + i, 8);
+            const std::uint64_t x = word ^ kFeeds; // a zero byte where a line feed was
+            if (((x - kOnes) & ~x & kHighs) == 0) {
+                std::memcpy(out, &word, 8);
+                out += 8;
+                i += 8;
+                continue;
+            }
         }
-        const std::size_t n = std::min(bytes.size(), m_buffer.size() - m_used);
-        std::memcpy(m_buffer.data() + m_used, bytes.data(), n);
-        m_used += n;
-        bytes.remove_prefix(n);
+        const char c = in[i++];
+        if (c == '\n') {
+            *out++ = '\r';
+        }
+        *out++ = c;
     }
-    return true;
+    return out;
 }
 
 bool ExportFile::flush() {

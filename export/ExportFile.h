@@ -25,8 +25,8 @@ public:
     bool failed() const { return m_failed; }
 
 private:
-    /// Appends bytes to the buffer as they are, flushing it when full.
-    bool put(std::string_view bytes);
+    /// Copies count bytes from in to out, each line feed as CR LF; returns the new end.
+    static char* copyExpanding(const char* in, std::size_t count, char* out);
     bool flush();
 
     int m_fd = -1;

@@ -133,5 +133,51 @@ TEST(SortFastPathTest, QuickSortLinesLeavesEveryElementWhereThePlainSortDoes) {
     }
 }
 
+// Lines of a record whose walk has ended are sorted at once; the catalogue must come out
+// of the sort exactly as when every record is sorted at the end, also for a record that
+// received lines after its first sort.
+TEST(SortFastPathTest, RecordsSortedEarlyEndAsRecordsSortedAtTheEnd) {
+    const std::vector<std::string> texts = sampleTexts(3000);
+    TextArena arena;
+    const auto build = [&](FolderRecordList& records) {
+        std::size_t t = 0;
+        for (int r = 0; r < 40; ++r) {
+            auto record = std::make_unique<CFolderRecord>();
+            record->m_strPath = texts[static_cast<std::size_t>(r) * 7 % texts.size()];
+            for (int k = 0; k < r * 3 % 70; ++k, ++t) {
+                LineList& list = k % 4 == 0 ? record->m_arrFolderLines : record->m_arrFileLines;
+                list.append(arena, texts[t % texts.size()], t);
+            }
+            records.push_back(std::move(record));
+        }
+    };
+    FolderRecordList early;
+    FolderRecordList late;
+    build(early);
+    build(late);
+    for (std::size_t r = 0; r < early.size(); r += 2) {
+        SortRecordLines(*early[r]);
+    }
+    // A line joins a record after its lines were sorted: it is sorted again at the end.
+    early[4]->m_arrFileLines.append(arena, texts[5], 99999);
+    late[4]->m_arrFileLines.append(arena, texts[5], 99999);
+    SortFolderRecords(early);
+    SortFolderRecords(late);
+    ASSERT_EQ(early.size(), late.size());
+    for (std::size_t r = 0; r < early.size(); ++r) {
+        ASSERT_EQ(early[r]->m_strPath, late[r]->m_strPath);
+        for (const auto member :
+             {&CFolderRecord::m_arrFolderLines, &CFolderRecord::m_arrFileLines}) {
+            const LineList& a = (*early[r]).*member;
+            const LineList& b = (*late[r]).*member;
+            ASSERT_EQ(a.size(), b.size());
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                ASSERT_EQ(a[i], b[i]) << "record " << r << " line " << i;
+                ASSERT_EQ(a.line(i).nameOffset, b.line(i).nameOffset) << "record " << r;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace zuzozav::test
