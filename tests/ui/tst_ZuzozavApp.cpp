@@ -30,6 +30,7 @@ private Q_SLOTS:
     void second_instance_says_so_and_ends();
     void first_instance_runs_the_dialog_with_command_line_paths();
     void help_file_is_beside_the_executable();
+    void lock_that_cannot_be_made_starts_as_first_instance();
     void relative_arguments_become_full_paths();
 
 private:
@@ -116,6 +117,15 @@ void ZuzozavAppTest::help_file_is_beside_the_executable() {
     QCOMPARE(app.InitInstance(), 0);
     QCOMPARE(app.helpFilePath(),
              QCoreApplication::applicationDirPath() + QStringLiteral("/tst_ZuzozavApp.chm"));
+}
+
+void ZuzozavAppTest::lock_that_cannot_be_made_starts_as_first_instance() {
+    ModalScript script;
+    script.then([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    const QString lock = m_folder.filePath(QStringLiteral("no-such-folder/Zuzozav"));
+    CZuzozavApp app({}, QFile::encodeName(lock).toStdString());
+    QCOMPARE(app.InitInstance(), 0);
+    QCOMPARE(script.windows(), QStringList{"zuzozav::CZuzozavDlg"});
 }
 
 void ZuzozavAppTest::relative_arguments_become_full_paths() {
