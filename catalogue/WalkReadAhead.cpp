@@ -1,7 +1,6 @@
 #include "catalogue/WalkReadAhead.h"
 
 #include "catalogue/FolderWalk.h"
-#include "platform/FileSystemPort.h"
 
 #include <stdexcept>
 
@@ -13,6 +12,11 @@ namespace {
 constexpr std::size_t kBatchItems = 512;
 // Batches the worker may be ahead by, which bounds the memory of a read-ahead.
 constexpr std::size_t kBatchesAhead = 64;
+// While fewer batches than this wait for the reader, the reader is keeping up, and the
+// worker leaves entries to it to describe; beyond, the worker describes them itself.
+constexpr std::size_t kShareBelowBatches = 4;
+// Read folders kept open for the reader at most (each holds a descriptor).
+constexpr std::size_t kMaxLeftOpen = 64;
 
 bool isDotOrDotDot(const std::string& name) {
     return name == "." || name == "..";
@@ -20,8 +24,9 @@ bool isDotOrDotDot(const std::string& name) {
 
 } // namespace
 
-WalkReadAhead::WalkReadAhead(FileSystemPort& fileSystem, std::string path, Rules rules)
-    : m_fileSystem(fileSystem), m_rules(rules),
+WalkReadAhead::WalkReadAhead(FileSystemPort& fileSystem, std::string path, Rules rules,
+                             Sharing sharing)
+    : m_fileSystem(fileSystem), m_rules(rules), m_sharing(sharing),
       m_worker(&WalkReadAhead::run, this, std::move(path)) {}
 
 WalkReadAhead::~WalkReadAhead() {
@@ -30,6 +35,7 @@ WalkReadAhead::~WalkReadAhead() {
         m_stopping = true;
     }
     m_roomFree.notify_all();
+    m_foldersClosed.notify_all();
     m_worker.join();
 }
 
@@ -57,51 +63,133 @@ void WalkReadAhead::run(std::string path) {
     m_batchReady.notify_all();
 }
 
+std::shared_ptr<FolderEnumeration> WalkReadAhead::open(const std::string& path) {
+    std::shared_ptr<FolderEnumeration> enumeration = m_fileSystem.openFolder(path);
+    if (enumeration || m_leftOpen == 0) {
+        return enumeration;
+    }
+    // Perhaps only for want of the descriptors of folders kept open for the reader: let
+    // the reader close them, then try once more, as a walk without read-ahead would open
+    // this folder with those closed.
+    if (m_filling && !m_filling->items.empty()) {
+        handOver();
+    }
+    {
+        std::unique_lock lock(m_mutex);
+        m_foldersClosed.wait(lock, [this] { return m_stopping || m_leftOpen == 0; });
+    }
+    return m_stopping ? nullptr : m_fileSystem.openFolder(path);
+}
+
 void WalkReadAhead::walk(const std::string& path) {
-    std::unique_ptr<FolderEnumeration> enumeration = m_fileSystem.openFolder(path);
+    std::shared_ptr<FolderEnumeration> enumeration = open(path);
     if (!enumeration) {
         add(Kind::OpenFailed);
         return;
     }
-    add(Kind::Opened);
+    bool leftToReader = false;
+    if (enumeration->describesLater()) {
+        add(Kind::Opened).folder = enumeration;
+        leftToReader = readNames(path, *enumeration);
+    } else {
+        add(Kind::Opened);
+        readEntries(path, *enumeration);
+    }
+    if (leftToReader) {
+        ++m_leftOpen; // counted before the reader can meet the end below
+    }
+    enumeration.reset();
+    add(Kind::End).leftToReader = leftToReader;
+}
+
+// Names first; each entry described here or left to the reader. Returns whether any was
+// left to the reader.
+bool WalkReadAhead::readNames(const std::string& path, FolderEnumeration& enumeration) {
+    bool leftToReader = false;
+    std::string name;
+    EntryType type;
     DirectoryEntry entry;
-    while (!m_stopping && enumeration->next(entry)) {
+    while (!m_stopping && enumeration.nextName(name, type)) {
         // The walk passes over "." and ".." whatever the settings say.
-        if (entry.isFolder() && isDotOrDotDot(entry.longName)) {
+        if (isDotOrDotDot(name)) {
             continue;
         }
+        if (leaveToReader(type)) {
+            // Entered or not by the type the folder read gives; the reader may find
+            // otherwise when it describes the entry, and then goes its own way.
+            entry.longName = name;
+            entry.shortName.clear();
+            entry.attributes = type.attributes | (name[0] == '.' ? kAttributeHidden : 0u);
+            const bool enters = Enters(entry, m_rules);
+            Item& item = addEntry(entry, enters);
+            item.described = false;
+            item.type = type;
+            leftToReader = true;
+            if (enters) {
+                walk(FolderWalk::SubFolderPath(path, name));
+            }
+            continue;
+        }
+        if (!enumeration.describe(name, type, entry)) {
+            continue; // vanished: not met
+        }
         const bool enters = Enters(entry, m_rules);
-        add(Kind::Entry, &entry, enters);
+        addEntry(entry, enters);
         if (enters) {
             walk(FolderWalk::SubFolderPath(path, entry.longName));
         }
     }
-    enumeration.reset();
-    add(Kind::End);
+    return leftToReader;
 }
 
-void WalkReadAhead::add(Kind kind, const DirectoryEntry* entry, bool entered) {
+void WalkReadAhead::readEntries(const std::string& path, FolderEnumeration& enumeration) {
+    DirectoryEntry entry;
+    while (!m_stopping && enumeration.next(entry)) {
+        if (entry.isFolder() && isDotOrDotDot(entry.longName)) {
+            continue;
+        }
+        const bool enters = Enters(entry, m_rules);
+        addEntry(entry, enters);
+        if (enters) {
+            walk(FolderWalk::SubFolderPath(path, entry.longName));
+        }
+    }
+}
+
+bool WalkReadAhead::leaveToReader(const EntryType& type) const {
+    if (!type.known || m_sharing == Sharing::WorkerOnly ||
+        m_leftOpen.load(std::memory_order_relaxed) >= kMaxLeftOpen) {
+        return false;
+    }
+    return m_sharing == Sharing::ReaderOnly ||
+           m_ahead.load(std::memory_order_relaxed) < kShareBelowBatches;
+}
+
+WalkReadAhead::Item& WalkReadAhead::add(Kind kind) {
     if (!m_filling) {
         m_filling = takeFreeBatch();
-    }
-    Item item;
-    item.kind = kind;
-    item.entered = entered;
-    if (entry != nullptr) {
-        item.attributes = entry->attributes;
-        item.size = entry->size;
-        item.mtimeSeconds = entry->mtimeSeconds;
-        item.mtimeNanoseconds = entry->mtimeNanoseconds;
-        item.nameBegin = m_filling->names.size();
-        item.longLength = static_cast<std::uint32_t>(entry->longName.size());
-        item.shortLength = static_cast<std::uint32_t>(entry->shortName.size());
-        m_filling->names += entry->longName;
-        m_filling->names += entry->shortName;
-    }
-    m_filling->items.push_back(item);
-    if (m_filling->items.size() >= kBatchItems) {
+    } else if (m_filling->items.size() >= kBatchItems) {
         handOver();
+        m_filling = takeFreeBatch();
     }
+    Item& item = m_filling->items.emplace_back();
+    item.kind = kind;
+    return item;
+}
+
+WalkReadAhead::Item& WalkReadAhead::addEntry(const DirectoryEntry& entry, bool entered) {
+    Item& item = add(Kind::Entry);
+    item.entered = entered;
+    item.attributes = entry.attributes;
+    item.size = entry.size;
+    item.mtimeSeconds = entry.mtimeSeconds;
+    item.mtimeNanoseconds = entry.mtimeNanoseconds;
+    item.nameBegin = m_filling->names.size();
+    item.longLength = static_cast<std::uint32_t>(entry.longName.size());
+    item.shortLength = static_cast<std::uint32_t>(entry.shortName.size());
+    m_filling->names += entry.longName;
+    m_filling->names += entry.shortName;
+    return item;
 }
 
 void WalkReadAhead::handOver() {
@@ -113,6 +201,7 @@ void WalkReadAhead::handOver() {
         return;
     }
     m_full.push_back(std::move(m_filling));
+    ++m_ahead;
     lock.unlock();
     m_batchReady.notify_one();
 }
@@ -149,31 +238,68 @@ bool WalkReadAhead::nextItem() {
     }
     m_reading = std::move(m_full.front());
     m_full.pop_front();
+    --m_ahead;
     m_readPos = 0;
     lock.unlock();
     m_roomFree.notify_one();
     return true;
 }
 
-WalkReadAhead::Kind WalkReadAhead::next(DirectoryEntry& entry, bool& entered) {
-    if (!nextItem()) {
-        if (m_failure) {
-            std::rethrow_exception(m_failure);
+void WalkReadAhead::readerLeaves(bool leftToReader) {
+    if (!m_readerFolders.empty()) {
+        m_readerFolders.pop_back(); // closes the folder when the worker is done with it
+    }
+    if (leftToReader) {
+        {
+            const std::lock_guard lock(m_mutex);
+            --m_leftOpen;
         }
-        throw std::logic_error("folder walk read past the end of its read-ahead");
+        m_foldersClosed.notify_one();
     }
-    const Item& item = m_reading->items[m_readPos++];
-    entered = item.entered;
-    if (item.kind == Kind::Entry) {
-        entry.attributes = item.attributes;
-        entry.size = item.size;
-        entry.mtimeSeconds = item.mtimeSeconds;
-        entry.mtimeNanoseconds = item.mtimeNanoseconds;
-        entry.longName.assign(m_reading->names, item.nameBegin, item.longLength);
-        entry.shortName.assign(m_reading->names, item.nameBegin + item.longLength,
-                               item.shortLength);
+}
+
+WalkReadAhead::Kind WalkReadAhead::next(DirectoryEntry& entry, bool& entered) {
+    for (;;) {
+        if (!nextItem()) {
+            if (m_failure) {
+                std::rethrow_exception(m_failure);
+            }
+            throw std::logic_error("folder walk read past the end of its read-ahead");
+        }
+        Item& item = m_reading->items[m_readPos++];
+        entered = item.entered;
+        switch (item.kind) {
+        case Kind::Opened:
+            m_readerFolders.push_back(std::move(item.folder));
+            return item.kind;
+        case Kind::End:
+            readerLeaves(item.leftToReader);
+            return item.kind;
+        case Kind::OpenFailed:
+            return item.kind;
+        case Kind::Entry:
+            break;
+        }
+        const std::string_view names = m_reading->names;
+        if (item.described) {
+            entry.attributes = item.attributes;
+            entry.size = item.size;
+            entry.mtimeSeconds = item.mtimeSeconds;
+            entry.mtimeNanoseconds = item.mtimeNanoseconds;
+            entry.longName.assign(names.substr(item.nameBegin, item.longLength));
+            entry.shortName.assign(
+                names.substr(item.nameBegin + item.longLength, item.shortLength));
+            return Kind::Entry;
+        }
+        m_readerName.assign(names.substr(item.nameBegin, item.longLength));
+        if (m_readerFolders.back()->describe(m_readerName, item.type, entry)) {
+            return Kind::Entry;
+        }
+        // Vanished before it was described: not met, nor anything the worker read in it.
+        if (entered) {
+            skipFolder();
+        }
     }
-    return item.kind;
 }
 
 void WalkReadAhead::skipFolder() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DirectoryEntry.h"
+#include "platform/FileSystemPort.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -15,8 +16,6 @@
 
 namespace zuzozav {
 
-class FileSystemPort;
-
 /// Reads a folder tree ahead of the folder walk on a worker thread, so that reading the
 /// folders and describing their entries (system calls) runs beside the making of lines.
 ///
@@ -26,6 +25,15 @@ class FileSystemPort;
 /// that the worker entered is followed at once by that folder's part of the stream. The
 /// walk takes the stream apart with the same rules, so the order of entries is exactly
 /// that of a walk without read-ahead.
+///
+/// Where the enumeration can describe entries later, the worker shares that work with
+/// the reader: while the reader is not far behind, the worker leaves entries it need not
+/// look at to be described by the reader when it takes them (folders are entered by the
+/// type the folder read gives). An entry is described once, by either thread, the same
+/// way. A folder with entries left to the reader stays open until the reader is through
+/// it; when opening a folder fails while such folders are open, the worker waits for the
+/// reader to close them and tries again, so no folder fails for want of descriptors that
+/// a walk without read-ahead would have had.
 class WalkReadAhead {
 public:
     /// Which folders the worker enters: those the folder walk would enter with these
@@ -33,6 +41,13 @@ public:
     struct Rules {
         bool excludeHiddenSystem = true; ///< hidden and system folders are not entered
         bool excludeSubFolders = false;  ///< only the first folder is listed
+    };
+
+    /// Who describes the entries, where the enumeration can describe them later.
+    enum class Sharing : std::uint8_t {
+        Balanced,   ///< the worker leaves entries to the reader while it keeps up
+        WorkerOnly, ///< the worker describes every entry
+        ReaderOnly, ///< the worker leaves every entry it can to the reader
     };
 
     /// One piece of the stream.
@@ -44,7 +59,8 @@ public:
     };
 
     /// Starts reading the tree at path at once.
-    WalkReadAhead(FileSystemPort& fileSystem, std::string path, Rules rules);
+    WalkReadAhead(FileSystemPort& fileSystem, std::string path, Rules rules,
+                  Sharing sharing = Sharing::Balanced);
     /// Stops the worker and waits for it.
     ~WalkReadAhead();
     WalkReadAhead(const WalkReadAhead&) = delete;
@@ -66,6 +82,9 @@ private:
     struct Item {
         Kind kind = Kind::End;
         bool entered = false;
+        bool described = true;     ///< Entry: the fields below hold the description
+        bool leftToReader = false; ///< End: the folder had entries left to the reader
+        EntryType type;            ///< Entry: what the folder read told of its type
         std::uint32_t attributes = 0;
         std::uint32_t mtimeNanoseconds = 0;
         std::uint64_t size = 0;
@@ -73,6 +92,7 @@ private:
         std::size_t nameBegin = 0; ///< the long name, then the short name, in names
         std::uint32_t longLength = 0;
         std::uint32_t shortLength = 0;
+        std::shared_ptr<FolderEnumeration> folder; ///< Opened: describes what is left
     };
     /// A batch of items handed over at once, with the names of its entries.
     struct Batch {
@@ -82,23 +102,33 @@ private:
 
     void run(std::string path);
     void walk(const std::string& path);
-    void add(Kind kind, const DirectoryEntry* entry = nullptr, bool entered = false);
+    std::shared_ptr<FolderEnumeration> open(const std::string& path);
+    bool readNames(const std::string& path, FolderEnumeration& enumeration);
+    void readEntries(const std::string& path, FolderEnumeration& enumeration);
+    bool leaveToReader(const EntryType& type) const;
+    Item& add(Kind kind);
+    Item& addEntry(const DirectoryEntry& entry, bool entered);
     void handOver();
     std::unique_ptr<Batch> takeFreeBatch();
     bool nextItem();
+    void readerLeaves(bool leftToReader);
 
     FileSystemPort& m_fileSystem;
     Rules m_rules;
+    Sharing m_sharing;
 
     // Shared between the two threads, under m_mutex.
     std::mutex m_mutex;
     std::condition_variable m_batchReady;       ///< the reader waits for a batch
     std::condition_variable m_roomFree;         ///< the worker waits until fewer are ahead
+    std::condition_variable m_foldersClosed;    ///< the worker waits for left folders to close
     std::deque<std::unique_ptr<Batch>> m_full;  ///< handed over, in stream order
     std::vector<std::unique_ptr<Batch>> m_free; ///< read, for the worker to reuse
     bool m_finished = false;                    ///< the worker has handed over its last batch
-    std::atomic<bool> m_stopping = false;       ///< the reader wants no more
     std::exception_ptr m_failure;
+    std::atomic<bool> m_stopping = false;    ///< the reader wants no more
+    std::atomic<std::size_t> m_ahead = 0;    ///< batches handed over and not yet read
+    std::atomic<std::size_t> m_leftOpen = 0; ///< read folders kept open for the reader
 
     // The worker's own.
     std::unique_ptr<Batch> m_filling;
@@ -106,6 +136,9 @@ private:
     // The reader's own.
     std::unique_ptr<Batch> m_reading;
     std::size_t m_readPos = 0;
+    /// The folders the reader is in, innermost last (null where nothing is left to it).
+    std::vector<std::shared_ptr<FolderEnumeration>> m_readerFolders;
+    std::string m_readerName;
 
     std::thread m_worker; // last: starts when everything above is ready
 };

@@ -38,33 +38,52 @@ public:
     PosixFolderEnumeration& operator=(const PosixFolderEnumeration&) = delete;
 
     bool next(DirectoryEntry& entry) override {
-        for (;;) {
-            errno = 0;
-            const dirent* d = readdir(m_dir);
-            if (d == nullptr) {
-                return false;
+        EntryType type;
+        while (nextName(m_name, type)) {
+            if (describe(m_name, type, entry)) {
+                return true;
             }
-            entry.longName.assign(d->d_name);
-            entry.shortName.clear();
-            struct stat st;
-            if (fstatat(m_fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                PosixFileSystem::describe(st, entry);
-            } else if (errno == ENOENT) {
-                continue; // vanished since the folder was read
-            } else {
-                entry.attributes = attributesFromType(d->d_type);
-                entry.size = 0;
-                entry.mtimeSeconds = 0;
-                entry.mtimeNanoseconds = 0;
-            }
-            markHidden(entry);
-            return true;
         }
+        return false;
+    }
+
+    bool describesLater() const override { return true; }
+
+    bool nextName(std::string& name, EntryType& type) override {
+        errno = 0;
+        const dirent* d = readdir(m_dir);
+        if (d == nullptr) {
+            return false;
+        }
+        name.assign(d->d_name);
+        type.known = d->d_type != DT_UNKNOWN;
+        type.attributes = attributesFromType(d->d_type);
+        return true;
+    }
+
+    bool describe(const std::string& name, const EntryType& type,
+                  DirectoryEntry& entry) const override {
+        struct stat st;
+        if (fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            PosixFileSystem::describe(st, entry);
+        } else if (errno == ENOENT) {
+            return false; // vanished since the folder was read
+        } else {
+            entry.attributes = type.attributes;
+            entry.size = 0;
+            entry.mtimeSeconds = 0;
+            entry.mtimeNanoseconds = 0;
+        }
+        entry.longName = name;
+        entry.shortName.clear();
+        markHidden(entry);
+        return true;
     }
 
 private:
     DIR* m_dir;
     int m_fd;
+    std::string m_name;
 };
 
 std::string lastComponent(const std::string& path) {

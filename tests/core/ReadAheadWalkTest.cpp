@@ -11,6 +11,7 @@
 #include "catalogue/FolderWalk.h"
 #include "catalogue/MediaSettings.h"
 #include "catalogue/ProcessingLog.h"
+#include "catalogue/WalkReadAhead.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/PosixLocaleText.h"
 #include "platform/PromptsPort.h"
@@ -19,8 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,6 +221,160 @@ TEST(ReadAheadWalkTest, SettingsChangedInTheMiddleOfAWalkAreFollowed) {
                            std::to_string(s.excludeHidden) + " subfolders " +
                            std::to_string(s.excludeSubFolders));
         }
+    }
+}
+
+std::string describeEntry(const DirectoryEntry& e, int depth) {
+    return std::to_string(depth) + "|" + e.longName + "|" + e.shortName + "|" +
+           std::to_string(e.attributes) + "|" + std::to_string(e.size) + "|" +
+           std::to_string(e.mtimeSeconds) + "." + std::to_string(e.mtimeNanoseconds);
+}
+
+// The entries a walk meets, in order, straight from the file system.
+void plainEnumeration(FileSystemPort& fileSystem, const std::string& path,
+                      const WalkReadAhead::Rules& rules, int depth, std::vector<std::string>& log) {
+    auto enumeration = fileSystem.openFolder(path);
+    if (!enumeration) {
+        log.push_back(std::to_string(depth) + " cannot be listed");
+        return;
+    }
+    DirectoryEntry entry;
+    while (enumeration->next(entry)) {
+        if (entry.isFolder() && (entry.longName == "." || entry.longName == "..")) {
+            continue;
+        }
+        log.push_back(describeEntry(entry, depth));
+        if (WalkReadAhead::Enters(entry, rules)) {
+            plainEnumeration(fileSystem, FolderWalk::SubFolderPath(path, entry.longName), rules,
+                             depth + 1, log);
+        }
+    }
+}
+
+// The same from the read-ahead's stream.
+void streamEnumeration(WalkReadAhead& stream, int depth, std::vector<std::string>& log) {
+    DirectoryEntry entry;
+    bool entered = false;
+    const WalkReadAhead::Kind opened = stream.next(entry, entered);
+    if (opened == WalkReadAhead::Kind::OpenFailed) {
+        log.push_back(std::to_string(depth) + " cannot be listed");
+        return;
+    }
+    ASSERT_EQ(opened, WalkReadAhead::Kind::Opened);
+    while (stream.next(entry, entered) == WalkReadAhead::Kind::Entry) {
+        log.push_back(describeEntry(entry, depth));
+        if (entered) {
+            streamEnumeration(stream, depth + 1, log);
+        }
+    }
+}
+
+const WalkReadAhead::Sharing kSharings[] = {WalkReadAhead::Sharing::Balanced,
+                                            WalkReadAhead::Sharing::WorkerOnly,
+                                            WalkReadAhead::Sharing::ReaderOnly};
+
+TEST(ReadAheadWalkTest, StreamHoldsThePlainEntriesWhoeverDescribesThem) {
+    LocaleScope scope("C.UTF-8");
+    TempTree tree;
+    makeMixedTree(tree);
+    PosixFileSystem fileSystem;
+    for (const bool hidden : {false, true}) {
+        for (const bool subFolders : {false, true}) {
+            const WalkReadAhead::Rules rules{hidden, subFolders};
+            std::vector<std::string> plain;
+            plainEnumeration(fileSystem, tree.root(), rules, 0, plain);
+            for (const WalkReadAhead::Sharing sharing : kSharings) {
+                WalkReadAhead stream(fileSystem, tree.root(), rules, sharing);
+                std::vector<std::string> streamed;
+                streamEnumeration(stream, 0, streamed);
+                EXPECT_EQ(streamed, plain) << "hidden " << hidden << " subfolders " << subFolders
+                                           << " sharing " << static_cast<int>(sharing);
+            }
+        }
+    }
+}
+
+// Entries removed after the worker read their names and before the reader described them
+// have vanished: they are not met, nor what the worker read inside a removed folder.
+TEST(ReadAheadWalkTest, EntriesVanishedBeforeTheReaderDescribesThemAreNotMet) {
+    TempTree tree;
+    for (int i = 0; i < 50; ++i) {
+        tree.file("Root/file" + std::to_string(i), 1);
+        tree.folder("Root/empty" + std::to_string(i));
+    }
+    PosixFileSystem fileSystem;
+    // Under one batch: the first piece of the stream comes when all names are read.
+    WalkReadAhead stream(fileSystem, tree.path("Root"), {true, false},
+                         WalkReadAhead::Sharing::ReaderOnly);
+    DirectoryEntry entry;
+    bool entered = false;
+    ASSERT_EQ(stream.next(entry, entered), WalkReadAhead::Kind::Opened);
+    for (int i = 0; i < 50; i += 2) {
+        ASSERT_EQ(unlink(tree.path("Root/file" + std::to_string(i)).c_str()), 0);
+        ASSERT_EQ(rmdir(tree.path("Root/empty" + std::to_string(i)).c_str()), 0);
+    }
+    std::vector<std::string> streamed;
+    while (stream.next(entry, entered) == WalkReadAhead::Kind::Entry) {
+        streamed.push_back(describeEntry(entry, 0));
+        if (entered) {
+            streamEnumeration(stream, 1, streamed);
+        }
+    }
+    std::vector<std::string> plain;
+    plainEnumeration(fileSystem, tree.path("Root"), {true, false}, 0, plain);
+    std::vector<std::string> plainEntries = plain;
+    std::sort(streamed.begin(), streamed.end());
+    std::sort(plainEntries.begin(), plainEntries.end());
+    EXPECT_EQ(streamed, plainEntries);
+    EXPECT_EQ(streamed.size(), 50u);
+}
+
+int openDescriptors() {
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dir != nullptr && readdir(dir) != nullptr) {
+        ++count;
+    }
+    if (dir != nullptr) {
+        closedir(dir);
+    }
+    return count - 3; // ".", ".." and the one reading
+}
+
+// Folders kept open for the reader hold descriptors; with the limit just high enough for
+// a walk without read-ahead, the walk still lists every folder.
+TEST(ReadAheadWalkTest, FoldersKeptOpenForTheReaderNeverMakeAFolderFail) {
+    LocaleScope scope("C.UTF-8");
+    TempTree tree;
+    constexpr int kDepth = 40;
+    std::string chain = "Chain";
+    for (int level = 0; level < kDepth; ++level) {
+        chain += "/level" + std::to_string(level);
+        for (int leaf = 0; leaf < 6; ++leaf) {
+            tree.file(chain + "/leaf" + std::to_string(leaf) + "/f.txt", 1);
+        }
+    }
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // What a walk without read-ahead needs: one descriptor per level, and a few spare.
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(openDescriptors() + kDepth + 4);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const Settings s{1, 1, 0};
+    const WalkResult plain = walkTree(tree.path("Chain"), s, false);
+    const WalkResult ahead = walkTree(tree.path("Chain"), s, true);
+    PosixFileSystem fileSystem;
+    std::vector<std::string> streamed;
+    {
+        WalkReadAhead stream(fileSystem, tree.path("Chain"), {true, false},
+                             WalkReadAhead::Sharing::ReaderOnly);
+        streamEnumeration(stream, 0, streamed);
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(plain.records.size(), static_cast<std::size_t>(kDepth * 7 + 1));
+    expectSame(plain, ahead, "tight descriptor limit");
+    for (const std::string& line : streamed) {
+        EXPECT_EQ(line.find("cannot be listed"), std::string::npos) << line;
     }
 }
 
