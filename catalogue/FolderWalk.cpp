@@ -88,8 +88,11 @@ bool FolderWalk::walk(const std::string& path, WalkReadAhead* readAhead) {
     enumeration.reset();
     if (record) {
         // No line joins a walked folder's record any more: sort its lines now, while
-        // the read-ahead is still busy, rather than after the whole walk.
+        // the read-ahead is still busy, rather than after the whole walk, and give back
+        // the room its lists kept for more.
         SortRecordLines(*record);
+        record->m_arrFolderLines.shrinkToFit();
+        record->m_arrFileLines.shrinkToFit();
         m_context.state.m_arrFolderRecords.push_back(std::move(record));
     }
     return true;

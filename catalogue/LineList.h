@@ -34,6 +34,8 @@ public:
         return m_lines;
     }
     void clear();
+    /// Gives back the room kept for more lines.
+    void shrinkToFit() { m_lines.shrink_to_fit(); }
 
     /// Marks the lines as sorted in their final order, until the next change.
     void markSorted() { m_sorted = true; }

@@ -11,7 +11,7 @@ namespace {
 // batches over costs little.
 constexpr std::size_t kBatchItems = 512;
 // Batches the worker may be ahead by, which bounds the memory of a read-ahead.
-constexpr std::size_t kBatchesAhead = 64;
+constexpr std::size_t kBatchesAhead = 16;
 // While fewer batches than this wait for the reader, the reader is keeping up, and the
 // worker leaves entries to it to describe; beyond, the worker describes them itself.
 constexpr std::size_t kShareBelowBatches = 4;
