@@ -70,11 +70,12 @@ QString ModalScript::Describe(const QMessageBox& box) {
 
 void ModalScript::poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == m_ignored || modal == m_lastAnswered || !modal->isVisible() ||
-        m_steps.empty() || qobject_cast<QDialog*>(modal) == nullptr) {
+    m_answered.removeAll(QPointer<QWidget>());
+    if (modal == nullptr || modal == m_ignored || m_answered.contains(modal) ||
+        !modal->isVisible() || m_steps.empty() || qobject_cast<QDialog*>(modal) == nullptr) {
         return;
     }
-    m_lastAnswered = modal;
+    m_answered.append(modal);
     m_windows.append(QString::fromLatin1(modal->metaObject()->className()));
     Step step = std::move(m_steps.front());
     m_steps.pop_front();

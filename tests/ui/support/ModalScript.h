@@ -4,6 +4,7 @@
 // at QApplication::activeModalWidget() and, when a new one is on screen, hands it to the
 // next step of the script. It notes what each message box said.
 
+#include <QList>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -49,7 +50,9 @@ private:
     void poll();
 
     QPointer<QWidget> m_ignored;
-    QPointer<QWidget> m_lastAnswered;
+    /// Every window handed to a step: none is answered twice, also when it is the active
+    /// modal window again for a moment after a nested window it opened has closed.
+    QList<QPointer<QWidget>> m_answered;
     std::deque<Step> m_steps;
     QStringList m_messages;
     QStringList m_windows;
