@@ -47,7 +47,7 @@ bool WalkReadAhead::Enters(const DirectoryEntry& entry, const Rules& rules) {
 
 void WalkReadAhead::run(std::string path) {
     try {
-        walk(path);
+        walk(path, nullptr, {});
         if (m_filling && !m_filling->items.empty()) {
             handOver();
         }
@@ -63,8 +63,17 @@ void WalkReadAhead::run(std::string path) {
     m_batchReady.notify_all();
 }
 
-std::shared_ptr<FolderEnumeration> WalkReadAhead::open(const std::string& path) {
-    std::shared_ptr<FolderEnumeration> enumeration = m_fileSystem.openFolder(path);
+std::shared_ptr<FolderEnumeration>
+WalkReadAhead::open(const std::string& path, FolderEnumeration* parent, const std::string& name) {
+    // A sub-folder relative to its parent where that can be done, saving the look-up of
+    // the whole path.
+    const auto openFolder = [&]() -> std::shared_ptr<FolderEnumeration> {
+        if (parent != nullptr && parent->opensChildren()) {
+            return parent->openChild(name, path);
+        }
+        return m_fileSystem.openFolder(path);
+    };
+    std::shared_ptr<FolderEnumeration> enumeration = openFolder();
     if (enumeration || m_leftOpen == 0) {
         return enumeration;
     }
@@ -78,11 +87,12 @@ std::shared_ptr<FolderEnumeration> WalkReadAhead::open(const std::string& path) 
         std::unique_lock lock(m_mutex);
         m_foldersClosed.wait(lock, [this] { return m_stopping || m_leftOpen == 0; });
     }
-    return m_stopping ? nullptr : m_fileSystem.openFolder(path);
+    return m_stopping ? nullptr : openFolder();
 }
 
-void WalkReadAhead::walk(const std::string& path) {
-    std::shared_ptr<FolderEnumeration> enumeration = open(path);
+void WalkReadAhead::walk(const std::string& path, FolderEnumeration* parent,
+                         const std::string& name) {
+    std::shared_ptr<FolderEnumeration> enumeration = open(path, parent, name);
     if (!enumeration) {
         add(Kind::OpenFailed);
         return;
@@ -126,7 +136,7 @@ bool WalkReadAhead::readNames(const std::string& path, FolderEnumeration& enumer
             item.type = type;
             leftToReader = true;
             if (enters) {
-                walk(FolderWalk::SubFolderPath(path, name));
+                walk(FolderWalk::SubFolderPath(path, name), &enumeration, name);
             }
             continue;
         }
@@ -136,7 +146,7 @@ bool WalkReadAhead::readNames(const std::string& path, FolderEnumeration& enumer
         const bool enters = Enters(entry, m_rules);
         addEntry(entry, enters);
         if (enters) {
-            walk(FolderWalk::SubFolderPath(path, entry.longName));
+            walk(FolderWalk::SubFolderPath(path, entry.longName), &enumeration, entry.longName);
         }
     }
     return leftToReader;
@@ -151,7 +161,7 @@ void WalkReadAhead::readEntries(const std::string& path, FolderEnumeration& enum
         const bool enters = Enters(entry, m_rules);
         addEntry(entry, enters);
         if (enters) {
-            walk(FolderWalk::SubFolderPath(path, entry.longName));
+            walk(FolderWalk::SubFolderPath(path, entry.longName), &enumeration, entry.longName);
         }
     }
 }

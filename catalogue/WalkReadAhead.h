@@ -101,8 +101,11 @@ private:
     };
 
     void run(std::string path);
-    void walk(const std::string& path);
-    std::shared_ptr<FolderEnumeration> open(const std::string& path);
+    /// Reads the folder at path: the tree's own (parent null) or the sub-folder name of
+    /// the folder parent enumerates.
+    void walk(const std::string& path, FolderEnumeration* parent, const std::string& name);
+    std::shared_ptr<FolderEnumeration> open(const std::string& path, FolderEnumeration* parent,
+                                            const std::string& name);
     bool readNames(const std::string& path, FolderEnumeration& enumeration);
     void readEntries(const std::string& path, FolderEnumeration& enumeration);
     bool leaveToReader(const EntryType& type) const;

@@ -41,6 +41,19 @@ public:
         (void)entry;
         return false;
     }
+
+    /// Starts enumerating the sub-folder name of this folder, whose full path is path,
+    /// exactly as FileSystemPort::openFolder(path) would, but without looking up the
+    /// whole path again; null when that cannot be started, or when this enumeration
+    /// cannot do it (the caller then uses openFolder).
+    virtual std::unique_ptr<FolderEnumeration> openChild(const std::string& name,
+                                                         const std::string& path) {
+        (void)name;
+        (void)path;
+        return nullptr;
+    }
+    /// True when openChild is supported.
+    virtual bool opensChildren() const { return false; }
 };
 
 /// The file-system services the catalogue needs.

@@ -1,6 +1,7 @@
 #include "platform/PosixFileSystem.h"
 
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -29,6 +30,10 @@ std::uint32_t attributesFromType(unsigned char type) {
         return kAttributeSystem;
     }
 }
+
+constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+std::unique_ptr<FolderEnumeration> openEnumeration(int fd);
 
 class PosixFolderEnumeration final : public FolderEnumeration {
 public:
@@ -80,11 +85,35 @@ public:
         return true;
     }
 
+    bool opensChildren() const override { return true; }
+
+    std::unique_ptr<FolderEnumeration> openChild(const std::string& name,
+                                                 const std::string& path) override {
+        // open() of the whole path fails for a path this long; so must this.
+        if (path.size() >= PATH_MAX) {
+            return nullptr;
+        }
+        return openEnumeration(openat(m_fd, name.c_str(), kOpenFolderFlags));
+    }
+
 private:
     DIR* m_dir;
     int m_fd;
     std::string m_name;
 };
+
+// An enumeration of the folder open at fd (taken over), or null when fd is not one.
+std::unique_ptr<FolderEnumeration> openEnumeration(int fd) {
+    if (fd < 0) {
+        return nullptr;
+    }
+    DIR* dir = fdopendir(fd);
+    if (dir == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    return std::make_unique<PosixFolderEnumeration>(dir);
+}
 
 std::string lastComponent(const std::string& path) {
     std::size_t end = path.size();
@@ -125,16 +154,7 @@ bool PosixFileSystem::lookupItem(const std::string& path, DirectoryEntry& entry)
 }
 
 std::unique_ptr<FolderEnumeration> PosixFileSystem::openFolder(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return nullptr;
-    }
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-        close(fd);
-        return nullptr;
-    }
-    return std::make_unique<PosixFolderEnumeration>(dir);
+    return openEnumeration(open(path.c_str(), kOpenFolderFlags));
 }
 
 } // namespace zuzozav

@@ -378,5 +378,47 @@ TEST(ReadAheadWalkTest, FoldersKeptOpenForTheReaderNeverMakeAFolderFail) {
     }
 }
 
+// Sub-folders are opened relative to their parent; a path of 4096 bytes or more still
+// cannot be listed, as when the whole path is opened, and one of 4095 still can.
+TEST(ReadAheadWalkTest, PathLengthLimitHoldsForFoldersOpenedFromTheirParent) {
+    LocaleScope scope("C.UTF-8");
+    TempTree tree;
+    tree.folder("Edge");
+    std::string path = tree.path("Edge");
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    while (4095 - path.size() - 1 > 254) {
+        const std::string name(200, 'a');
+        ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+        const int child = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(child, 0);
+        fd = child;
+        path += "/" + name;
+    }
+    const std::size_t last = 4095 - path.size() - 1;
+    for (const std::string& name : {std::string(last, 'x'), std::string(last + 1, 'y')}) {
+        ASSERT_EQ(mkdirat(fd, name.c_str(), 0755), 0);
+        const int child = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(child, 0);
+        close(openat(child, "f", O_CREAT | O_WRONLY, 0644));
+        close(child);
+    }
+    close(fd);
+    for (const int processType : {0, 1}) {
+        const Settings s{processType, 1, 0};
+        const WalkResult plain = walkTree(tree.path("Edge"), s, false);
+        expectSame(plain, walkTree(tree.path("Edge"), s, true), "edge of the path length");
+        if (processType == 1) {
+            // The 4095-byte folder has its record; the 4096-byte one has none.
+            std::size_t longest = 0;
+            for (const std::string& record : plain.records) {
+                longest = std::max(longest, record.find('\n'));
+            }
+            EXPECT_EQ(longest, 4095u);
+        }
+    }
+}
+
 } // namespace
 } // namespace zuzozav::test
