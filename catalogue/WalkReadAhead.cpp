@@ -234,10 +234,7 @@ std::unique_ptr<WalkReadAhead::Batch> WalkReadAhead::takeFreeBatch() {
     return batch;
 }
 
-bool WalkReadAhead::nextItem() {
-    if (m_reading && m_readPos < m_reading->items.size()) {
-        return true;
-    }
+bool WalkReadAhead::nextBatch() {
     std::unique_lock lock(m_mutex);
     if (m_reading) {
         m_free.push_back(std::move(m_reading));
@@ -270,7 +267,7 @@ void WalkReadAhead::readerLeaves(bool leftToReader) {
 
 WalkReadAhead::Kind WalkReadAhead::next(DirectoryEntry& entry, bool& entered) {
     for (;;) {
-        if (!nextItem()) {
+        if ((!m_reading || m_readPos == m_reading->items.size()) && !nextBatch()) {
             if (m_failure) {
                 std::rethrow_exception(m_failure);
             }

@@ -113,7 +113,8 @@ private:
     Item& addEntry(const DirectoryEntry& entry, bool entered);
     void handOver();
     std::unique_ptr<Batch> takeFreeBatch();
-    bool nextItem();
+    /// Takes the next batch to read, waiting for it; false when there is none any more.
+    bool nextBatch();
     void readerLeaves(bool leftToReader);
 
     FileSystemPort& m_fileSystem;

@@ -30,6 +30,34 @@ CharacterTables::CharacterTables() : m_utf8(std::strcmp(nl_langinfo(CODESET), "U
         m_upper[c] = upperOf(c);
         m_width[c] = columnsOf(c);
     }
+    m_asciiLettersOnly = true;
+    for (char32_t c = 0; c < 0x80; ++c) {
+        if (m_upper[c] != (c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c)) {
+            m_asciiLettersOnly = false; // as in a Turkish locale, where i becomes İ
+        }
+    }
+}
+
+std::size_t CharacterTables::upperCaseAsciiWords(std::string& text) const {
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    char* data = text.data();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        if ((word & kHighs) != 0) {
+            break; // not ASCII
+        }
+        // The high bit of each byte: set from 'a' on, and from '{' on; both ASCII, so no
+        // byte carries into the next.
+        const std::uint64_t fromA = word + kOnes * (0x80 - 'a');
+        const std::uint64_t pastZ = word + kOnes * (0x80 - 'z' - 1);
+        const std::uint64_t letters = fromA & ~pastZ & kHighs;
+        word -= letters >> 2; // 0x80 >> 2 is the case bit 0x20
+        std::memcpy(data + i, &word, 8);
+    }
+    return i;
 }
 
 void CharacterTables::upperCase(std::string& text) const {
@@ -39,10 +67,11 @@ void CharacterTables::upperCase(std::string& text) const {
         }
         return;
     }
-    // ASCII letters whose upper case is ASCII again change in place; the first other
-    // character sends the rest of the text the long way.
+    // ASCII letters whose upper case is ASCII again change in place, eight at a time
+    // where the locale maps just a to z; the first other character sends the rest of the
+    // text the long way.
     const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = m_asciiLettersOnly ? upperCaseAsciiWords(text) : 0; i < size; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x80 || m_upper[byte] >= 0x80) {
             upperCaseFrom(text, i);

@@ -30,8 +30,12 @@ private:
     static constexpr char32_t kTableSize = 0x800;
 
     void upperCaseFrom(std::string& text, std::size_t from) const;
+    /// Upper-cases the leading words of eight ASCII bytes in place; returns how many
+    /// bytes it did. Only for a locale whose ASCII upper case is A to Z for a to z alone.
+    std::size_t upperCaseAsciiWords(std::string& text) const;
 
     bool m_utf8 = false;
+    bool m_asciiLettersOnly = false; ///< ASCII upper-cases as a to z to A to Z, nothing else
     std::array<unsigned char, 256> m_byteUpper{}; ///< single-byte locales
     std::array<char32_t, kTableSize> m_upper{};
     std::array<std::uint8_t, kTableSize> m_width{};

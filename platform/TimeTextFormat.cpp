@@ -192,18 +192,17 @@ void TimeTextFormat::addNames(const char* conversion, Step::NameKind kind) {
 }
 
 void TimeTextFormat::appendNumber(std::string& out, unsigned value, std::uint8_t width, char pad) {
-    char digits[10];
-    std::size_t count = 0;
+    char digits[16];
+    char* const end = digits + sizeof digits;
+    char* first = end;
     do {
-        digits[count++] = static_cast<char>('0' + value % 10);
+        *--first = static_cast<char>('0' + value % 10);
         value /= 10;
     } while (value != 0);
-    if (width > count) {
-        out.append(width - count, pad);
+    while (end - first < width) {
+        *--first = pad;
     }
-    while (count > 0) {
-        out += digits[--count];
-    }
+    out.append(first, end);
 }
 
 void TimeTextFormat::formatWithStrftime(const std::tm& tm, std::string& out) const {

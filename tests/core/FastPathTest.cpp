@@ -274,8 +274,22 @@ std::vector<std::string> sampleTexts() {
         texts.push_back(text);
         texts.push_back("ab" + text + "z");
     }
+    // Every ASCII byte at every place of texts longer than a machine word.
+    for (int byte = 1; byte < 0x80; ++byte) {
+        for (std::size_t at = 0; at < 24; ++at) {
+            std::string text = "The quick brown fox_[`{~@Z";
+            text[at] = static_cast<char>(byte);
+            texts.push_back(text);
+        }
+    }
     Random random(3);
     for (int i = 0; i < 2000; ++i) {
+        std::string ascii;
+        const auto asciiLength = random.next() % 40;
+        for (std::uint64_t k = 0; k < asciiLength; ++k) {
+            ascii += static_cast<char>(1 + random.next() % 0x7F);
+        }
+        texts.push_back(ascii);
         std::string text;
         const auto length = random.next() % 24;
         for (std::uint64_t k = 0; k < length; ++k) {
