@@ -127,7 +127,8 @@ trap cleanup EXIT
 mkdir -p "$work/locales"
 if localedef -i en_US -f UTF-8 "$work/locales/en_US.UTF-8" >/dev/null 2>&1; then
     export LOCPATH=$work/locales
-    export LC_ALL=en_US.UTF-8
+    # bash itself reads LOCPATH only at start and would warn; the tools see both.
+    { export LC_ALL=en_US.UTF-8; } 2>/dev/null
 else
     say "en_US.UTF-8 could not be compiled; running in C.UTF-8 (no digit grouping)"
     export LC_ALL=C.UTF-8

@@ -34,6 +34,21 @@ PosixLocaleText::PosixLocaleText()
 }
 
 void PosixLocaleText::formatDateTime(std::int64_t seconds, std::string& date, std::string& time) {
+    // Entries made together often share their second.
+    if (m_haveLast && seconds == m_lastSeconds) {
+        date = m_lastDate;
+        time = m_lastTime;
+        return;
+    }
+    formatNewDateTime(seconds, date, time);
+    m_haveLast = true;
+    m_lastSeconds = seconds;
+    m_lastDate = date;
+    m_lastTime = time;
+}
+
+void PosixLocaleText::formatNewDateTime(std::int64_t seconds, std::string& date,
+                                        std::string& time) {
     std::tm tm{};
     const auto t = static_cast<time_t>(seconds);
     if (seconds < -kSecondsFrom1601To1970 || localtime_r(&t, &tm) == nullptr ||

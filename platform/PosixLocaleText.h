@@ -11,7 +11,9 @@ namespace zuzozav {
 ///
 /// Date and time texts are those of strftime with the locale's D_FMT and T_FMT on the
 /// local time of localtime_r, made without a strftime call per text where the formats
-/// allow it (see TimeTextFormat); the date text of the last calendar day met is kept.
+/// allow it (see TimeTextFormat); the date text of the last calendar day met is kept, and
+/// both texts of the last moment formatted. They follow the time zone in force when they
+/// are made: after changing TZ (and calling tzset), make a new PosixLocaleText.
 class PosixLocaleText final : public LocaleTextPort {
 public:
     PosixLocaleText();
@@ -22,6 +24,8 @@ public:
     std::size_t displayWidth(std::string_view text) override;
 
 private:
+    void formatNewDateTime(std::int64_t seconds, std::string& date, std::string& time);
+
     TimeTextFormat m_dateFormat;
     TimeTextFormat m_timeFormat;
     CharacterTables m_characters;
@@ -31,6 +35,11 @@ private:
     // The date text of the last day formatted, when the date form uses the date alone.
     long m_lastDateKey = -1;
     std::string m_lastDateText;
+    // Both texts of the last moment formatted.
+    bool m_haveLast = false;
+    std::int64_t m_lastSeconds = 0;
+    std::string m_lastDate;
+    std::string m_lastTime;
 };
 
 } // namespace zuzozav

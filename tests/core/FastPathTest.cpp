@@ -101,6 +101,11 @@ std::vector<std::int64_t> sampleMoments() {
     }
     for (std::int64_t t = 1700000000; t < 1700000000 + 3 * 86400; t += 997) {
         moments.push_back(t); // many moments of the same day in a row
+        if (t % 3 == 0) {
+            moments.push_back(t); // the same moment again
+            moments.push_back(t + 1);
+            moments.push_back(t);
+        }
     }
     Random random(42);
     for (int i = 0; i < 3000; ++i) {
