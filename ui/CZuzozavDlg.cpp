@@ -296,12 +296,22 @@ void CZuzozavDlg::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    // The base handling ends the dialog through reject(), which must not ask again.
+    m_bCloseConfirmed = true;
     QDialog::closeEvent(event);
+    m_bCloseConfirmed = false;
 }
 
 void CZuzozavDlg::reject() {
     if (m_sortWorker.isRunning() || isRunActive()) {
         return;
+    }
+    // Escape asks about unsaved data too: one key press must not lose a catalogue.
+    if (!m_bCloseConfirmed) {
+        RunScope question(*this);
+        if (!OnClose()) {
+            return;
+        }
     }
     QDialog::reject();
 }

@@ -131,6 +131,7 @@ private:
     QAction* m_aboutAction = nullptr;
 
     bool m_bCloseEnabled = true;
+    bool m_bCloseConfirmed = false; ///< the close question was answered Yes
     bool m_bDropPending = false;
     int m_nRunDepth = 0;
 };

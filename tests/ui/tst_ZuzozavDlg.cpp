@@ -1,5 +1,5 @@
 // The main dialog: its controls and layout, its commands, the window-menu About item, help,
-// View Log, and the unsaved-data question on every way of closing but Escape.
+// View Log, and the unsaved-data question on every way of closing, Escape included.
 
 #include "app/SettingsStore.h"
 #include "catalogue/CatalogueSession.h"
@@ -44,7 +44,8 @@ private Q_SLOTS:
     void close_with_nothing_unsaved_asks_nothing();
     void close_with_unsaved_data_asks_and_no_keeps_everything();
     void exit_with_unsaved_data_asks_and_yes_ends();
-    void escape_ends_at_once_also_when_unsaved();
+    void escape_asks_about_unsaved_data();
+    void escape_with_nothing_unsaved_ends_at_once();
     void store_write_failure_is_reported();
     void renders_to_png();
 };
@@ -277,9 +278,31 @@ void ZuzozavDlgTest::exit_with_unsaved_data_asks_and_yes_ends() {
     QCOMPARE(script.messages().size(), 1);
 }
 
-void ZuzozavDlgTest::escape_ends_at_once_also_when_unsaved() {
+// Escape used to end the dialog at once, losing a catalogue that had not been exported.
+void ZuzozavDlgTest::escape_asks_about_unsaved_data() {
     MainDialogHarness h;
     h.dialog().session().state().m_bSaved = 0;
+    h.dialog().open();
+    QVERIFY(QTest::qWaitForWindowActive(&h.dialog()));
+    QSignalSpy finished(&h.dialog(), &QDialog::finished);
+    {
+        ModalScript script(&h.dialog());
+        script.pressInMessageBox(QMessageBox::No);
+        QTest::keyClick(&h.dialog(), Qt::Key_Escape);
+        QVERIFY(script.finished());
+        QCOMPARE(script.messages().size(), 1);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(h.dialog().isVisible());
+    }
+    ModalScript script(&h.dialog());
+    script.pressInMessageBox(QMessageBox::Yes);
+    QTest::keyClick(&h.dialog(), Qt::Key_Escape);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
+}
+
+void ZuzozavDlgTest::escape_with_nothing_unsaved_ends_at_once() {
+    MainDialogHarness h;
     h.dialog().open();
     QVERIFY(QTest::qWaitForWindowActive(&h.dialog()));
     QSignalSpy finished(&h.dialog(), &QDialog::finished);
