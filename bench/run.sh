@@ -4,6 +4,8 @@
 #
 #   bench/run.sh [--runs N] [--entries N] [--folders N] [--skip-usr] [--keep]
 #
+# Every tool runs once to warm the caches, then N rounds (default 5) run each tool once
+# under hyperfine; the table shows medians over the rounds.
 # Installs hyperfine, bfs, GNU time and the locale sources from Debian when missing,
 # builds a Release build in build-bench-release/ (ZUZOZAV_BENCH_BUILD overrides),
 # makes the tree under /dev/shm (ZUZOZAV_BENCH_TMPFS overrides; it must be a tmpfs) and
@@ -99,14 +101,19 @@ measure() {
     write_commands "$tree" "$tag"
     local count
     count=$("$build_dir/bench/zuzozav_floor" -v "$tree" 2>&1 | cut -d' ' -f1)
-    say "$tag: $count entries in $tree; hyperfine, 1 warm-up + $runs runs per tool"
+    say "$tag: $count entries in $tree; 1 warm-up and $runs measured rounds of every tool"
     local names=(zuzozav-tab zuzozav-padded zuzozav-report find bfs floor)
     local commands=()
     for name in "${names[@]}"; do
         commands+=(-n "$name" "sh $work/$tag/$name.sh")
+        sh "$work/$tag/$name.sh" # warm-up: fills the caches
     done
-    hyperfine --warmup 1 --runs "$runs" --style basic --export-json "$work/$tag/hyperfine.json" \
-        "${commands[@]}" >"$work/$tag/hyperfine.txt"
+    # One run of every tool per round, rounds in a row, so that a passing load on the
+    # machine falls on all tools alike rather than on the one that happens to run then.
+    for round in $(seq "$runs"); do
+        hyperfine --runs 1 --style none --export-json "$work/$tag/round$round.json" \
+            "${commands[@]}" >/dev/null 2>&1
+    done
     echo "$tag $tree $count" >>"$work/trees.txt"
 }
 

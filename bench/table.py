@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Prints the table of a bench/run.sh run from its work folder.
 
-For every tree and tool: wall time (hyperfine's median), CPU time (median of user +
+For every tree and tool: wall time (median over the rounds of hyperfine's times), CPU
+time (median of user +
 system over the measured runs, from GNU time), entries per second, nanoseconds per
 entry, the wall time as a ratio to find, bfs and the floor, and the peak resident
 memory: in MB, in bytes per entry and as a ratio to the size of the tool's output.
@@ -33,15 +34,24 @@ def time_lines(path, runs):
     return rows[-runs:]
 
 
+def round_times(work, tag, runs):
+    """Each tool's wall times as hyperfine measured them, one per round."""
+    times = {tool: [] for tool in TOOLS}
+    for round_number in range(1, runs + 1):
+        with open(os.path.join(work, tag, f"round{round_number}.json")) as f:
+            for result in json.load(f)["results"]:
+                times[result["command"]].extend(result["times"])
+    return times
+
+
 def tree_results(work, tag, runs):
-    with open(os.path.join(work, tag, "hyperfine.json")) as f:
-        results = {r["command"]: r for r in json.load(f)["results"]}
+    walls = round_times(work, tag, runs)
     out = {}
     for tool in TOOLS:
         rows = time_lines(os.path.join(work, tag, tool + ".time"), runs)
         output = os.path.join(work, tag, tool + ".out")
         out[tool] = {
-            "wall": results[tool]["median"],
+            "wall": statistics.median(walls[tool]),
             "cpu": statistics.median(r[1] for r in rows),
             "peak": statistics.median(r[2] for r in rows) * 1024,
             "output": os.path.getsize(output) if os.path.exists(output) else 0,
@@ -79,13 +89,26 @@ def print_targets(tag, res):
             print(f"  {tag} {tool}: {text} ({target}): {'holds' if ok else 'MISSED'}")
 
 
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return "unknown processor"
+
+
 def main():
     work, runs = sys.argv[1], int(sys.argv[2])
     with open(os.path.join(work, "trees.txt")) as f:
         trees = [line.split() for line in f if line.strip()]
     uname = os.uname()
-    print(f"Machine: {uname.machine}, {os.cpu_count()} cores, Linux {uname.release}; "
-          f"medians of {runs} runs after 1 warm-up, hot cache, output to tmpfs")
+    load = ", ".join(f"{x:.2f}" for x in os.getloadavg())
+    print(f"Machine: {cpu_model()}, {os.cpu_count()} cores, Linux {uname.release}; "
+          f"medians of {runs} rounds after 1 warm-up, hot cache, output to tmpfs; "
+          f"load average at the end (1, 5, 15 min): {load}")
     all_results = []
     for tag, tree, count in trees:
         res = tree_results(work, tag, runs)
