@@ -354,6 +354,9 @@ TEST(ReadAheadWalkTest, FoldersKeptOpenForTheReaderNeverMakeAFolderFail) {
             tree.file(chain + "/leaf" + std::to_string(leaf) + "/f.txt", 1);
         }
     }
+    // A first walk with descriptors to spare: the sanitizers' checks of the types they
+    // meet need a pipe the first time, which a tight limit could refuse them.
+    walkTree(tree.path("Chain"), {1, 1, 0}, true);
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     // What a walk without read-ahead needs: one descriptor per level, and a few spare.
