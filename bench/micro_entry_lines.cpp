@@ -12,32 +12,12 @@
 #include "platform/DirectoryEntry.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/PosixLocaleText.h"
-#include "platform/PromptsPort.h"
+#include "platform/SilentPrompts.h"
 
 #include <benchmark/benchmark.h>
 
 namespace zuzozav::bench {
 namespace {
-
-// Prompts that answer nothing and show nothing.
-class SilentPrompts final : public PromptsPort {
-public:
-    MessageBoxAnswer messageBox(const std::string&, const std::string&, MessageBoxKind) override {
-        return MessageBoxAnswer::Ok;
-    }
-    bool runSettingsDialog(MediaSettings&) override { return true; }
-    std::optional<std::string> askExportPath(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
-    void showStatus(const std::string&) override {}
-    void setExportEnabled(bool) override {}
-    void setControlsEnabled(bool) override {}
-    void beginWaitCursor() override {}
-    void endWaitCursor() override {}
-    void bringToForeground() override {}
-    void openWithShell(const std::string&) override {}
-    void sleep(std::uint32_t) override {}
-};
 
 void addEntryLines(benchmark::State& state, int processType, int outputFormat) {
     SettingsStore settings("/nonexistent/zuzozav-bench.INI");

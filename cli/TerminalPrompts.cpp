@@ -23,7 +23,7 @@ MessageBoxAnswer TerminalPrompts::messageBox(const std::string& text, const std:
         m_sawWriteFailure = true;
     }
     // The command line has nothing unsaved to protect: every question is answered yes.
-    return kind == MessageBoxKind::YesNoQuestion ? MessageBoxAnswer::Yes : MessageBoxAnswer::Ok;
+    return SilentPrompts::messageBox(text, caption, kind);
 }
 
 bool TerminalPrompts::runSettingsDialog(MediaSettings& settings) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/CliOptions.h"
-#include "platform/PromptsPort.h"
+#include "platform/SilentPrompts.h"
 
 #include <chrono>
 #include <cstdio>
@@ -14,7 +14,7 @@ class SettingsStore;
 /// Answers the catalogue's questions from the command line: the Settings dialog takes
 /// the media options, the Save-As dialog the output file; nothing waits. Message boxes
 /// are remembered for the exit status; progress goes to a terminal on standard error.
-class TerminalPrompts final : public PromptsPort {
+class TerminalPrompts final : public SilentPrompts {
 public:
     TerminalPrompts(const CliOptions& options, SettingsStore& store, bool showProgress);
 
@@ -24,13 +24,6 @@ public:
     std::optional<std::string> askExportPath(const std::string& proposedName,
                                              const std::string& initialFolder) override;
     void showStatus(const std::string& text) override;
-    void setExportEnabled(bool) override {}
-    void setControlsEnabled(bool) override {}
-    void beginWaitCursor() override {}
-    void endWaitCursor() override {}
-    void bringToForeground() override {}
-    void openWithShell(const std::string&) override {}
-    void sleep(std::uint32_t) override {}
 
     /// Ends the progress line, if one is shown.
     void endProgress();

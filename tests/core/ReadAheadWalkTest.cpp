@@ -14,7 +14,7 @@
 #include "catalogue/WalkReadAhead.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/PosixLocaleText.h"
-#include "platform/PromptsPort.h"
+#include "platform/SilentPrompts.h"
 #include "support/LocaleScope.h"
 #include "support/TempTree.h"
 
@@ -32,28 +32,14 @@ namespace zuzozav::test {
 namespace {
 
 // Prompts that answer nothing and let a test act at every status change (every entry).
-class CountingPrompts final : public PromptsPort {
+class CountingPrompts final : public SilentPrompts {
 public:
-    MessageBoxAnswer messageBox(const std::string&, const std::string&, MessageBoxKind) override {
-        return MessageBoxAnswer::Ok;
-    }
-    bool runSettingsDialog(MediaSettings&) override { return true; }
-    std::optional<std::string> askExportPath(const std::string&, const std::string&) override {
-        return std::nullopt;
-    }
     void showStatus(const std::string& text) override {
         statuses.push_back(text);
         if (onStatus) {
             onStatus(statuses.size());
         }
     }
-    void setExportEnabled(bool) override {}
-    void setControlsEnabled(bool) override {}
-    void beginWaitCursor() override {}
-    void endWaitCursor() override {}
-    void bringToForeground() override {}
-    void openWithShell(const std::string&) override {}
-    void sleep(std::uint32_t) override {}
 
     std::vector<std::string> statuses;
     std::function<void(std::size_t)> onStatus;
