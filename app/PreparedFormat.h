@@ -25,12 +25,10 @@ public:
     bool prepared() const { return m_prepared; }
 
 private:
-    /// A literal piece (conversion 0) or one conversion.
+    /// A literal piece (conversion 0: m_format[literalBegin, literalEnd)) or one
+    /// conversion ('s', 'd', 'i' or 'u').
     struct Step {
-        char conversion = 0; ///< 's', 'd', 'i', 'u', or 0 for m_format[literalBegin, literalEnd)
-        bool leftAlign = false;
-        bool zeroPad = false;
-        std::uint32_t width = 0;
+        FormatSpec spec;
         std::uint32_t literalBegin = 0;
         std::uint32_t literalEnd = 0;
     };

@@ -35,19 +35,7 @@ double FormatArg::asReal() const {
     }
 }
 
-namespace {
-
-struct Spec {
-    bool leftAlign = false;
-    bool zeroPad = false;
-    std::size_t width = 0;
-    int precision = -1;
-    char conversion = 0;
-};
-
-// Parses the conversion that starts after the '%' at format[pos]; returns the position
-// after it.
-std::size_t parseSpec(std::string_view format, std::size_t pos, Spec& spec) {
+std::size_t ParseFormatSpec(std::string_view format, std::size_t pos, FormatSpec& spec) {
     for (; pos < format.size() && (format[pos] == '-' || format[pos] == '0'); ++pos) {
         (format[pos] == '-' ? spec.leftAlign : spec.zeroPad) = true;
     }
@@ -71,7 +59,26 @@ std::size_t parseSpec(std::string_view format, std::size_t pos, Spec& spec) {
     return pos;
 }
 
-std::string convert(const Spec& spec, const FormatArg& arg) {
+void AppendPadded(std::string& out, const FormatSpec& spec, std::string_view text,
+                  std::size_t textWidth) {
+    const std::size_t pad = spec.width > textWidth ? spec.width - textWidth : 0;
+    const bool zeroPad = spec.zeroPad && spec.conversion != 's';
+    if (spec.leftAlign) {
+        out += text;
+        out.append(pad, ' ');
+    } else if (zeroPad && !text.empty() && text[0] == '-') {
+        out += '-';
+        out.append(pad, '0');
+        out += text.substr(1);
+    } else {
+        out.append(pad, zeroPad ? '0' : ' ');
+        out += text;
+    }
+}
+
+namespace {
+
+std::string convert(const FormatSpec& spec, const FormatArg& arg) {
     switch (spec.conversion) {
     case 'd':
     case 'i':
@@ -94,22 +101,6 @@ std::string convert(const Spec& spec, const FormatArg& arg) {
     }
 }
 
-void appendPadded(std::string& out, const Spec& spec, const std::string& text,
-                  std::size_t textWidth) {
-    const std::size_t pad = spec.width > textWidth ? spec.width - textWidth : 0;
-    if (spec.leftAlign) {
-        out += text;
-        out.append(pad, ' ');
-    } else if (spec.zeroPad && spec.conversion != 's' && !text.empty() && text[0] == '-') {
-        out += '-';
-        out.append(pad, '0');
-        out.append(text, 1);
-    } else {
-        out.append(pad, spec.zeroPad && spec.conversion != 's' ? '0' : ' ');
-        out += text;
-    }
-}
-
 } // namespace
 
 void AppendFormatted(std::string& out, std::string_view format,
@@ -126,14 +117,14 @@ void AppendFormatted(std::string& out, std::string_view format,
             ++pos;
             continue;
         }
-        Spec spec;
-        pos = parseSpec(format, pos, spec);
+        FormatSpec spec;
+        pos = ParseFormatSpec(format, pos, spec);
         if (next == args.end()) {
             continue; // a conversion without an argument prints nothing
         }
         const std::string text = convert(spec, *next++);
         const std::size_t textWidth = spec.conversion == 's' && width ? width(text) : text.size();
-        appendPadded(out, spec, text, textWidth);
+        AppendPadded(out, spec, text, textWidth);
     }
 }
 

@@ -36,6 +36,23 @@ private:
     double m_real = 0;
 };
 
+/// One conversion of a format: flags, width, precision and conversion letter.
+struct FormatSpec {
+    bool leftAlign = false;
+    bool zeroPad = false;
+    std::size_t width = 0;
+    int precision = -1;
+    char conversion = 0;
+};
+
+/// Parses the conversion that starts after the '%' at format[pos] into spec; returns the
+/// position after it.
+std::size_t ParseFormatSpec(std::string_view format, std::size_t pos, FormatSpec& spec);
+
+/// Appends text, textWidth columns wide, padded to spec's width as spec says.
+void AppendPadded(std::string& out, const FormatSpec& spec, std::string_view text,
+                  std::size_t textWidth);
+
 /// Measures a text's width in display columns, for the field widths of %s.
 using DisplayWidthFunction = std::function<std::size_t(std::string_view)>;
 

@@ -46,11 +46,7 @@ void EntryLines::AddEntryLine(const DirectoryEntry& entry, CFolderRecord* record
 }
 
 std::string_view EntryLines::printable(const std::string& text, std::string& buffer) {
-    const auto control = [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return (byte >= 0x01 && byte <= 0x1F) || byte == 0x7F;
-    };
-    if (std::none_of(text.begin(), text.end(), control)) {
+    if (std::none_of(text.begin(), text.end(), IsControlCharacter)) {
         return text;
     }
     buffer = text;

@@ -57,8 +57,7 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 void ReplaceControlCharacters(std::string& text) {
     for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 0x01 && byte <= 0x1F) || byte == 0x7F) {
+        if (IsControlCharacter(c)) {
             c = '?';
         }
     }
