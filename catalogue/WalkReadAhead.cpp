@@ -130,6 +130,7 @@ bool WalkReadAhead::readNames(const std::string& path, FolderEnumeration& enumer
             entry.longName = name;
             entry.shortName.clear();
             entry.attributes = type.attributes | (name[0] == '.' ? kAttributeHidden : 0u);
+            entry.fileType = type.fileType;
             const bool enters = Enters(entry, m_rules);
             Item& item = addEntry(entry, enters);
             item.described = false;
@@ -191,6 +192,7 @@ WalkReadAhead::Item& WalkReadAhead::addEntry(const DirectoryEntry& entry, bool e
     Item& item = add(Kind::Entry);
     item.entered = entered;
     item.attributes = entry.attributes;
+    item.fileType = entry.fileType;
     item.size = entry.size;
     item.mtimeSeconds = entry.mtimeSeconds;
     item.mtimeNanoseconds = entry.mtimeNanoseconds;
@@ -290,6 +292,7 @@ WalkReadAhead::Kind WalkReadAhead::next(DirectoryEntry& entry, bool& entered) {
         const std::string_view names = m_reading->names;
         if (item.described) {
             entry.attributes = item.attributes;
+            entry.fileType = item.fileType;
             entry.size = item.size;
             entry.mtimeSeconds = item.mtimeSeconds;
             entry.mtimeNanoseconds = item.mtimeNanoseconds;

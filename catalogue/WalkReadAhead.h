@@ -84,7 +84,8 @@ private:
         bool entered = false;
         bool described = true;     ///< Entry: the fields below hold the description
         bool leftToReader = false; ///< End: the folder had entries left to the reader
-        EntryType type;            ///< Entry: what the folder read told of its type
+        FileType fileType = FileType::File;
+        EntryType type; ///< Entry: what the folder read told of its type
         std::uint32_t attributes = 0;
         std::uint32_t mtimeNanoseconds = 0;
         std::uint64_t size = 0;

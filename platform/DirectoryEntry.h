@@ -12,6 +12,17 @@ enum EntryAttribute : std::uint32_t {
     kAttributeFolder = 0x10, ///< a directory
 };
 
+/// What kind of file system object an entry is (a symbolic link is never followed).
+enum class FileType : std::uint8_t {
+    File,
+    Folder,
+    Symlink,
+    Fifo,
+    Socket,
+    CharDevice,
+    BlockDevice,
+};
+
 /// Seconds between 1601-01-01 and 1970-01-01, both UTC.
 inline constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600LL;
 
@@ -21,7 +32,8 @@ struct DirectoryEntry {
     std::uint64_t size = 0;        ///< bytes; 0 for folders, devices, FIFOs and sockets
     std::int64_t mtimeSeconds = 0; ///< last-write time, seconds since 1970 UTC (may be negative)
     std::uint32_t mtimeNanoseconds = 0; ///< fraction of the last-write second
-    std::string longName;               ///< the directory entry's name
+    FileType fileType = FileType::File;
+    std::string longName;  ///< the directory entry's name
     std::string shortName; ///< always empty on Linux: the short-name text is the long name
 
     bool isFolder() const { return (attributes & kAttributeFolder) != 0; }

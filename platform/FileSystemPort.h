@@ -10,8 +10,9 @@ namespace zuzozav {
 
 /// What reading a folder tells of an entry before the entry is described.
 struct EntryType {
-    bool known = false;           ///< the folder read gave the entry's type
-    std::uint32_t attributes = 0; ///< kAttributeFolder or kAttributeSystem by that type, or 0
+    bool known = false;                 ///< the folder read gave the entry's type
+    std::uint32_t attributes = 0;       ///< kAttributeFolder or kAttributeSystem by that type, or 0
+    FileType fileType = FileType::File; ///< by that type (File where it is not known)
 };
 
 /// One open enumeration of a folder's entries, "." and ".." included.

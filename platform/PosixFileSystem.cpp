@@ -31,6 +31,47 @@ std::uint32_t attributesFromType(unsigned char type) {
     }
 }
 
+FileType fileTypeFromDirent(unsigned char type) {
+    switch (type) {
+    case DT_DIR:
+        return FileType::Folder;
+    case DT_LNK:
+        return FileType::Symlink;
+    case DT_FIFO:
+        return FileType::Fifo;
+    case DT_SOCK:
+        return FileType::Socket;
+    case DT_CHR:
+        return FileType::CharDevice;
+    case DT_BLK:
+        return FileType::BlockDevice;
+    default:
+        return FileType::File;
+    }
+}
+
+FileType fileTypeFromMode(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return FileType::Folder;
+    }
+    if (S_ISLNK(mode)) {
+        return FileType::Symlink;
+    }
+    if (S_ISFIFO(mode)) {
+        return FileType::Fifo;
+    }
+    if (S_ISSOCK(mode)) {
+        return FileType::Socket;
+    }
+    if (S_ISCHR(mode)) {
+        return FileType::CharDevice;
+    }
+    if (S_ISBLK(mode)) {
+        return FileType::BlockDevice;
+    }
+    return FileType::File;
+}
+
 constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 std::unique_ptr<FolderEnumeration> openEnumeration(int fd);
@@ -63,6 +104,7 @@ public:
         name.assign(d->d_name);
         type.known = d->d_type != DT_UNKNOWN;
         type.attributes = attributesFromType(d->d_type);
+        type.fileType = fileTypeFromDirent(d->d_type);
         return true;
     }
 
@@ -75,6 +117,7 @@ public:
             return false; // vanished since the folder was read
         } else {
             entry.attributes = type.attributes;
+            entry.fileType = type.fileType;
             entry.size = 0;
             entry.mtimeSeconds = 0;
             entry.mtimeNanoseconds = 0;
@@ -137,6 +180,7 @@ void PosixFileSystem::describe(const struct stat& st, DirectoryEntry& entry) {
     } else {
         entry.attributes = kAttributeSystem;
     }
+    entry.fileType = fileTypeFromMode(st.st_mode);
     entry.mtimeSeconds = st.st_mtim.tv_sec;
     entry.mtimeNanoseconds = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
 }

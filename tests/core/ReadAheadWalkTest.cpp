@@ -212,8 +212,9 @@ TEST(ReadAheadWalkTest, SettingsChangedInTheMiddleOfAWalkAreFollowed) {
 
 std::string describeEntry(const DirectoryEntry& e, int depth) {
     return std::to_string(depth) + "|" + e.longName + "|" + e.shortName + "|" +
-           std::to_string(e.attributes) + "|" + std::to_string(e.size) + "|" +
-           std::to_string(e.mtimeSeconds) + "." + std::to_string(e.mtimeNanoseconds);
+           std::to_string(e.attributes) + "|" + std::to_string(static_cast<int>(e.fileType)) + "|" +
+           std::to_string(e.size) + "|" + std::to_string(e.mtimeSeconds) + "." +
+           std::to_string(e.mtimeNanoseconds);
 }
 
 // The entries a walk meets, in order, straight from the file system.
