@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/CatalogueSession.h"
+#include "session/CatalogueSession.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/PosixLocaleText.h"
 #include "ui/QtPrompts.h"

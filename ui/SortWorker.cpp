@@ -1,7 +1,7 @@
 #include "ui/SortWorker.h"
 
 #include "app/StringTable.h"
-#include "catalogue/CatalogueSession.h"
+#include "session/CatalogueSession.h"
 
 #include <system_error>
 

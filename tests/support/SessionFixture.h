@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/SettingsStore.h"
-#include "catalogue/CatalogueSession.h"
+#include "session/CatalogueSession.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/PosixLocaleText.h"
 #include "support/LocaleScope.h"

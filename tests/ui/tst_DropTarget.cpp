@@ -3,7 +3,7 @@
 // must do nothing (no file list, remote URLs, a busy dialog).
 
 #include "app/SettingsStore.h"
-#include "catalogue/CatalogueSession.h"
+#include "session/CatalogueSession.h"
 #include "support/MainDialogHarness.h"
 #include "support/ModalScript.h"
 #include "support/UiTestMain.h"

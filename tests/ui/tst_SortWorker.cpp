@@ -2,7 +2,7 @@
 // Working, Sorting and Holding data, with the commands each one enables; the spinner; the
 // 2000 ms rule; and a dialog that cannot end while the worker runs.
 
-#include "catalogue/CatalogueSession.h"
+#include "session/CatalogueSession.h"
 #include "support/MainDialogHarness.h"
 #include "support/ModalScript.h"
 #include "support/UiTestMain.h"

@@ -2,7 +2,7 @@
 // dialog modally, takes the command-line paths as its first drop and ends when it closes.
 
 #include "app/SettingsStore.h"
-#include "catalogue/CatalogueSession.h"
+#include "session/CatalogueSession.h"
 #include "support/ModalScript.h"
 #include "support/UiTestMain.h"
 #include "ui/CZuzozavApp.h"

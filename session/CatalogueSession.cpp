@@ -1,4 +1,4 @@
-#include "catalogue/CatalogueSession.h"
+#include "session/CatalogueSession.h"
 
 #include "app/SettingsStore.h"
 #include "app/StringTable.h"
