@@ -15,11 +15,17 @@ protected:
     }
     // The export with the tree's root written as "@".
     std::string exportText() {
-        std::string text = exportToFile();
-        for (std::size_t at; (at = text.find(upperRoot())) != std::string::npos;) {
-            text.replace(at, upperRoot().size(), "@");
+        // Built anew rather than replaced in place: GCC 12 at -O3 warns falsely
+        // (-Wrestrict) about std::string::replace with a shorter literal.
+        const std::string text = exportToFile();
+        const std::string root = upperRoot();
+        std::string shown;
+        std::size_t from = 0;
+        for (std::size_t at; (at = text.find(root, from)) != std::string::npos;
+             from = at + root.size()) {
+            shown.append(text, from, at - from).push_back('@');
         }
-        return text;
+        return shown.append(text, from);
     }
     std::vector<std::string> percentages() const {
         std::vector<std::string> shown;

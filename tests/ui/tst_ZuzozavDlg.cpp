@@ -2,7 +2,7 @@
 // View Log, and the unsaved-data question on every way of closing, Escape included.
 
 #include "app/SettingsStore.h"
-#include "catalogue/CatalogueSession.h"
+#include "session/CatalogueSession.h"
 #include "support/DialogTestSupport.h"
 #include "support/MainDialogHarness.h"
 #include "support/ModalScript.h"
@@ -13,7 +13,8 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFontInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -129,8 +130,15 @@ void ZuzozavDlgTest::tab_order_follows_the_rows() {
 }
 
 void ZuzozavDlgTest::status_field_uses_a_fixed_pitch_font() {
+    // QFontInfo::fixedPitch() read false for some monospace fonts (Noto Sans Mono under
+    // Qt 6.4), so the test checks what the dialog decides and what the font draws.
     MainDialogHarness h;
-    QVERIFY(QFontInfo(h.statusField()->font()).fixedPitch());
+    const QFont font = h.statusField()->font();
+    QCOMPARE(font, QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFontMetrics metrics(font);
+    for (const QChar glyph : QStringLiteral("W.0%")) {
+        QCOMPARE(metrics.horizontalAdvance(glyph), metrics.horizontalAdvance(QLatin1Char('i')));
+    }
     QCOMPARE(h.statusField()->alignment(), Qt::AlignCenter);
     QCOMPARE(h.statusField()->frameShadow(), QFrame::Sunken);
 }
