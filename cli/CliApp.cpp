@@ -2,11 +2,11 @@
 
 #include "app/SettingsStore.h"
 #include "app/StringTable.h"
-#include "catalogue/CatalogueSession.h"
 #include "cli/CliOptions.h"
 #include "cli/TerminalPrompts.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/PosixLocaleText.h"
+#include "session/CatalogueSession.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -41,6 +41,11 @@ void applyOverrides(SettingsStore& store, const CliOptions& options) {
 }
 
 bool writeLog(const std::string& path, const std::string& text) {
+    if (path == "-") {
+        const std::string line = text.empty() ? text : text + "\r\n";
+        return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
+               std::fflush(stdout) == 0;
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
     if (!text.empty()) {
@@ -146,6 +151,13 @@ int RunCli(const std::vector<std::string>& args) {
     if (options->version) {
         std::fputs(std::string(LoadString(IDS_CLI_VERSION)).c_str(), stdout);
         return kExitWritten;
+    }
+    // A mistyped settings file must not silently give the defaults.
+    struct stat st;
+    if (options->settingsFile && stat(options->settingsFile->c_str(), &st) != 0 &&
+        (errno == ENOENT || errno == ENOTDIR)) {
+        return usageError(
+            FormatMessageText(LoadString(IDS_CLI_NO_SETTINGS), *options->settingsFile));
     }
     return catalogue(*options);
 }

@@ -2,31 +2,80 @@
 
 #include "app/StringTable.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <map>
+#include <getopt.h>
 
 namespace zuzozav {
 namespace {
 
-// Switches that set one stored option: key string id and value.
-const std::map<std::string, std::pair<unsigned, int>, std::less<>> kOptionSwitches = {
-    {"--listing", {IDS_KEY_PROCESS_TYPE, 1}},
-    {"--report", {IDS_KEY_PROCESS_TYPE, 0}},
-    {"--tab", {IDS_KEY_OUTPUT_FORMAT, 0}},
-    {"--padded", {IDS_KEY_OUTPUT_FORMAT, 1}},
-    {"--thousands", {IDS_KEY_FORMAT_FILE_SIZE, 1}},
-    {"--no-thousands", {IDS_KEY_FORMAT_FILE_SIZE, 0}},
-    {"--hidden", {IDS_KEY_EXCLUDE_HIDDEN, 0}},
-    {"--no-hidden", {IDS_KEY_EXCLUDE_HIDDEN, 1}},
-    {"--subfolders", {IDS_KEY_EXCLUDE_SUBFOLDERS, 0}},
-    {"--no-subfolders", {IDS_KEY_EXCLUDE_SUBFOLDERS, 1}},
-    {"--directories-only", {IDS_KEY_DIRECTORY_ONLY, 1}},
-    {"--with-files", {IDS_KEY_DIRECTORY_ONLY, 0}},
-    {"--exclude-empty", {IDS_KEY_EXCLUDE_EMPTY, 1}},
-    {"--include-empty", {IDS_KEY_EXCLUDE_EMPTY, 0}},
+// Codes getopt_long returns for the long options without a short form.
+enum LongOnly : int {
+    kPath = 1, // a PATH: the option string starts with "-", so PATHs come back in order
+    kSettings = 256,
+    kLog,
+    kFormat,
+    kMediaType,
+    kMediaNumber,
+    kArchiveNumber,
+    kMultiple,
+    kSingle,
+    kVersion,
+    kSwitchFirst, // the switches that set one stored option, in kOptionSwitches order
 };
+
+struct OptionSwitch {
+    const char* name;
+    unsigned keyId; ///< the key's string id in the "Options" section
+    int value;
+};
+
+// Switches that set one stored option.
+constexpr std::array<OptionSwitch, 14> kOptionSwitches = {{
+    {"listing", IDS_KEY_PROCESS_TYPE, 1},
+    {"report", IDS_KEY_PROCESS_TYPE, 0},
+    {"tab", IDS_KEY_OUTPUT_FORMAT, 0},
+    {"padded", IDS_KEY_OUTPUT_FORMAT, 1},
+    {"thousands", IDS_KEY_FORMAT_FILE_SIZE, 1},
+    {"no-thousands", IDS_KEY_FORMAT_FILE_SIZE, 0},
+    {"hidden", IDS_KEY_EXCLUDE_HIDDEN, 0},
+    {"no-hidden", IDS_KEY_EXCLUDE_HIDDEN, 1},
+    {"subfolders", IDS_KEY_EXCLUDE_SUBFOLDERS, 0},
+    {"no-subfolders", IDS_KEY_EXCLUDE_SUBFOLDERS, 1},
+    {"directories-only", IDS_KEY_DIRECTORY_ONLY, 1},
+    {"with-files", IDS_KEY_DIRECTORY_ONLY, 0},
+    {"exclude-empty", IDS_KEY_EXCLUDE_EMPTY, 1},
+    {"include-empty", IDS_KEY_EXCLUDE_EMPTY, 0},
+}};
+
+constexpr char kShortOptions[] = "-:qho:j:";
+
+std::vector<option> longOptions() {
+    std::vector<option> options = {
+        {"output", required_argument, nullptr, 'o'},
+        {"settings", required_argument, nullptr, kSettings},
+        {"log", required_argument, nullptr, kLog},
+        {"format", required_argument, nullptr, kFormat},
+        {"jobs", required_argument, nullptr, 'j'},
+        {"media-type", required_argument, nullptr, kMediaType},
+        {"media-number", required_argument, nullptr, kMediaNumber},
+        {"archive-number", required_argument, nullptr, kArchiveNumber},
+        {"multiple", no_argument, nullptr, kMultiple},
+        {"single", no_argument, nullptr, kSingle},
+        {"quiet", no_argument, nullptr, 'q'},
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, kVersion},
+    };
+    for (std::size_t i = 0; i < kOptionSwitches.size(); ++i) {
+        options.push_back(
+            {kOptionSwitches[i].name, no_argument, nullptr, kSwitchFirst + static_cast<int>(i)});
+    }
+    options.push_back({nullptr, 0, nullptr, 0});
+    return options;
+}
 
 bool parseNumber(const std::string& text, int& value) {
     if (text.empty()) {
@@ -48,110 +97,173 @@ public:
         : m_args(args), m_error(error) {}
 
     std::optional<CliOptions> parse() {
-        bool onlyPaths = false;
-        for (m_pos = 0; m_pos < m_args.size(); ++m_pos) {
-            const std::string& arg = m_args[m_pos];
-            if (onlyPaths || arg.size() < 2 || arg[0] != '-') {
-                m_options.paths.push_back(arg);
-            } else if (arg == "--") {
-                onlyPaths = true;
-            } else if (!parseOption(arg)) {
+        // getopt_long wants writable C strings and keeps its place in globals: start it
+        // afresh (optind 0) on our own copy of the arguments.
+        std::vector<std::string> copies = {"zuzozav-cli"};
+        copies.insert(copies.end(), m_args.begin(), m_args.end());
+        std::vector<char*> argv;
+        for (std::string& copy : copies) {
+            argv.push_back(copy.data());
+        }
+        argv.push_back(nullptr);
+        const int argc = static_cast<int>(copies.size());
+        const std::vector<option> options = longOptions();
+        optind = 0;
+        opterr = 0;
+        for (;;) {
+            // The argument getopt_long looks at next: also the one a bundle continues in.
+            const char* next = argv[static_cast<std::size_t>(std::max(optind, 1))];
+            const std::string current = next != nullptr ? next : "";
+            int index = -1;
+            const int code = getopt_long(argc, argv.data(), kShortOptions, options.data(), &index);
+            if (code == -1) {
+                break;
+            }
+            const std::string name =
+                index >= 0 ? std::string("--") + options[static_cast<std::size_t>(index)].name
+                           : optionName(code, current);
+            if (!take(code, name)) {
                 return std::nullopt;
             }
         }
-        if (m_options.paths.empty() && !m_options.help && !m_options.version) {
+        for (int i = optind; i < argc; ++i) { // after "--"
+            m_options.paths.emplace_back(argv[static_cast<std::size_t>(i)]);
+        }
+        return finish();
+    }
+
+private:
+    // Handles one result of getopt_long; name is the option as the user wrote it.
+    bool take(int code, const std::string& name) {
+        const std::string value = optarg != nullptr ? optarg : "";
+        switch (code) {
+        case kPath:
+            m_options.paths.push_back(value);
+            return true;
+        case 'q':
+            m_options.quiet = true;
+            return true;
+        case 'h':
+            m_options.help = true;
+            return true;
+        case kVersion:
+            m_options.version = true;
+            return true;
+        case kMultiple:
+            m_options.multiple = 1;
+            return true;
+        case kSingle:
+            m_options.multiple = 0;
+            return true;
+        case ':':
+            return fail(IDS_CLI_NEEDS_VALUE, name);
+        case '?':
+            return fail(IDS_CLI_UNKNOWN_OPTION, name);
+        default:
+            break;
+        }
+        if (code >= kSwitchFirst) {
+            const OptionSwitch& s = kOptionSwitches[static_cast<std::size_t>(code - kSwitchFirst)];
+            m_options.optionOverrides.emplace_back(s.keyId, s.value);
+            return true;
+        }
+        return takeValue(code, name, value);
+    }
+
+    bool takeValue(int code, const std::string& name, const std::string& value) {
+        switch (code) {
+        case 'o':
+            return takeText(m_options.output, name, value);
+        case kSettings:
+            return takeText(m_options.settingsFile.emplace(), name, value);
+        case kLog:
+            return takeText(m_options.logFile.emplace(), name, value);
+        case kMediaType:
+            m_options.mediaType = value;
+            return true;
+        case kFormat:
+            return takeFormat(value);
+        case 'j':
+            return takeJobs(name, value);
+        case kMediaNumber:
+            return takeNumber(m_options.mediaNumber.emplace(), name, value);
+        case kArchiveNumber:
+            return takeNumber(m_options.archiveNumber.emplace(), name, value);
+        default:
+            return fail(IDS_CLI_UNKNOWN_OPTION, name);
+        }
+    }
+
+    // The option as the user wrote it, for a short option or a failed one: the long one
+    // up to any "=" when current is one, else "-x" (also from inside a bundle).
+    static std::string optionName(int code, const std::string& current) {
+        if (current.starts_with("--")) {
+            return current.substr(0, current.find('='));
+        }
+        const int shortCode = code == ':' || code == '?' ? optopt : code;
+        return std::string("-") + static_cast<char>(shortCode);
+    }
+
+    bool takeText(std::string& field, const std::string& name, const std::string& value) {
+        if (value.empty()) {
+            return fail(IDS_CLI_EMPTY_VALUE, name);
+        }
+        field = value;
+        return true;
+    }
+
+    bool takeFormat(const std::string& value) {
+        if (value == "text") {
+            m_options.format = ExportFormat::Text;
+        } else if (value == "jsonl") {
+            m_options.format = ExportFormat::Jsonl;
+        } else if (value == "csv") {
+            m_options.format = ExportFormat::Csv;
+        } else {
+            return fail(IDS_CLI_BAD_FORMAT, value);
+        }
+        return true;
+    }
+
+    bool takeJobs(const std::string& name, const std::string& value) {
+        int jobs = 0;
+        if (!parseNumber(value, jobs) || jobs < 1 || jobs > kMaxJobs) {
+            return fail(IDS_CLI_BAD_JOBS, name, value);
+        }
+        m_options.jobs = jobs;
+        return true;
+    }
+
+    bool takeNumber(int& field, const std::string& name, const std::string& value) {
+        if (!parseNumber(value, field)) {
+            return fail(IDS_CLI_NEEDS_NUMBER, name, value);
+        }
+        return true;
+    }
+
+    std::optional<CliOptions> finish() {
+        if (m_options.help || m_options.version) {
+            return m_options;
+        }
+        if (m_options.paths.empty()) {
             m_error = LoadString(IDS_CLI_MISSING_PATH);
+            return std::nullopt;
+        }
+        if (m_options.logFile == "-" && m_options.output == "-") {
+            m_error = LoadString(IDS_CLI_LOG_TO_STDOUT);
             return std::nullopt;
         }
         return m_options;
     }
 
-private:
-    bool parseOption(const std::string& arg) {
-        std::string name = arg;
-        std::optional<std::string> inlineValue;
-        if (const std::size_t eq = arg.find('=');
-            arg.starts_with("--") && eq != std::string::npos) {
-            name = arg.substr(0, eq);
-            inlineValue = arg.substr(eq + 1);
-        }
-        if (const auto it = kOptionSwitches.find(name);
-            it != kOptionSwitches.end() && !inlineValue) {
-            m_options.optionOverrides.push_back(it->second);
-            return true;
-        }
-        if (!inlineValue && parseFlag(name)) {
-            return true;
-        }
-        std::string value;
-        if (!takeValue(name, inlineValue, value)) {
-            return false;
-        }
-        return parseValued(name, value);
-    }
-
-    bool parseFlag(const std::string& name) {
-        if (name == "-q" || name == "--quiet") {
-            m_options.quiet = true;
-        } else if (name == "--help" || name == "-h") {
-            m_options.help = true;
-        } else if (name == "--version") {
-            m_options.version = true;
-        } else if (name == "--multiple" || name == "--single") {
-            m_options.multiple = name == "--multiple" ? 1 : 0;
-        } else {
-            return false;
-        }
-        return true;
-    }
-
-    bool takeValue(const std::string& name, const std::optional<std::string>& inlineValue,
-                   std::string& value) {
-        if (!isValued(name)) {
-            m_error = FormatMessageText(LoadString(IDS_CLI_UNKNOWN_OPTION), name);
-            return false;
-        }
-        if (inlineValue) {
-            value = *inlineValue;
-            return true;
-        }
-        if (m_pos + 1 >= m_args.size()) {
-            m_error = FormatMessageText(LoadString(IDS_CLI_NEEDS_VALUE), name);
-            return false;
-        }
-        value = m_args[++m_pos];
-        return true;
-    }
-
-    static bool isValued(const std::string& name) {
-        return name == "-o" || name == "--output" || name == "--settings" || name == "--log" ||
-               name == "--media-type" || name == "--media-number" || name == "--archive-number";
-    }
-
-    bool parseValued(const std::string& name, const std::string& value) {
-        if (name == "-o" || name == "--output") {
-            m_options.output = value;
-        } else if (name == "--settings") {
-            m_options.settingsFile = value;
-        } else if (name == "--log") {
-            m_options.logFile = value;
-        } else if (name == "--media-type") {
-            m_options.mediaType = value;
-        } else {
-            int number = 0;
-            if (!parseNumber(value, number)) {
-                m_error = FormatMessageText(LoadString(IDS_CLI_NEEDS_NUMBER), name, value);
-                return false;
-            }
-            (name == "--media-number" ? m_options.mediaNumber : m_options.archiveNumber) = number;
-        }
-        return true;
+    bool fail(unsigned id, const std::string& arg1, const std::string& arg2 = {}) {
+        m_error = FormatMessageText(LoadString(id), arg1, arg2);
+        return false;
     }
 
     const std::vector<std::string>& m_args;
     std::string& m_error;
     CliOptions m_options;
-    std::size_t m_pos = 0;
 };
 
 } // namespace

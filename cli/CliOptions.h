@@ -7,15 +7,24 @@
 
 namespace zuzozav {
 
+/// What the export file holds.
+enum class ExportFormat {
+    Text,  ///< the catalogue's text export
+    Jsonl, ///< one JSON object per entry line
+    Csv,   ///< one CSV row per entry line, after a header row
+};
+
 /// What the command line asks for.
 struct CliOptions {
     std::vector<std::string> paths;          ///< the PATHs, as given
     std::string output = "-";                ///< export file; "-" is standard output
     std::optional<std::string> settingsFile; ///< store to read instead of the user's
-    std::optional<std::string> logFile;      ///< where to write the processing log
+    std::optional<std::string> logFile;      ///< where to write the processing log; "-": stdout
     bool quiet = false;
     bool help = false;
     bool version = false;
+    ExportFormat format = ExportFormat::Text;
+    std::optional<int> jobs; ///< threads reading the tree; unset: chosen by the walk
     /// Settings of the "Options" section to override: key string id and value.
     std::vector<std::pair<unsigned, int>> optionOverrides;
     std::optional<std::string> mediaType;
@@ -24,7 +33,13 @@ struct CliOptions {
     std::optional<int> multiple;
 };
 
-/// Parses argv; on a usage error returns nothing and sets error to the message.
+/// The most threads -j accepts.
+inline constexpr int kMaxJobs = 256;
+
+/// Parses the arguments (without the program name) as getopt_long does: options and
+/// PATHs in any order, "--" ends the options, bundled short options (-qo FILE) and
+/// attached values (-oFILE, --output=FILE). On a usage error returns nothing and sets
+/// error to the message.
 std::optional<CliOptions> ParseCliOptions(const std::vector<std::string>& args, std::string& error);
 
 } // namespace zuzozav

@@ -4,13 +4,23 @@
 #include "app/StringTable.h"
 #include "catalogue/MediaSettings.h"
 
+#include <cstdlib>
+#include <string_view>
+
 namespace zuzozav {
 namespace {
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+// A terminal that may not know escape sequences: TERM unset, empty or "dumb".
+bool IsPlainTerminal() {
+    const char* term = std::getenv("TERM");
+    return term == nullptr || *term == '\0' || std::string_view(term) == "dumb";
 }
+} // namespace
 
 TerminalPrompts::TerminalPrompts(const CliOptions& options, SettingsStore& store, bool showProgress)
-    : m_options(options), m_store(store), m_showProgress(showProgress) {}
+    : m_options(options), m_store(store), m_showProgress(showProgress),
+      m_plainTerminal(IsPlainTerminal()) {}
 
 MessageBoxAnswer TerminalPrompts::messageBox(const std::string& text, const std::string& caption,
                                              MessageBoxKind kind) {
@@ -58,13 +68,28 @@ void TerminalPrompts::showStatus(const std::string& text) {
     }
     m_lastProgress = now;
     m_progressShown = true;
-    std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
+    writeProgressLine(text);
+}
+
+void TerminalPrompts::writeProgressLine(const std::string& text) {
+    if (m_plainTerminal) {
+        // Without escape sequences, spaces wipe what is left of a longer line before.
+        const std::size_t pad = m_shownLength > text.size() ? m_shownLength - text.size() : 0;
+        std::fprintf(stderr, "\r%s%s", text.c_str(), std::string(pad, ' ').c_str());
+        if (pad > 0) {
+            std::fprintf(stderr, "\r%s", text.c_str());
+        }
+    } else {
+        std::fprintf(stderr, "\r%s\x1b[K", text.c_str());
+    }
+    m_shownLength = text.size();
     std::fflush(stderr);
 }
 
 void TerminalPrompts::endProgress() {
     if (m_progressShown) {
-        std::fputs("\r\x1b[K", stderr);
+        writeProgressLine("");
+        std::fputs("\r", stderr);
         std::fflush(stderr);
         m_progressShown = false;
     }

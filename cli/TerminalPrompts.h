@@ -34,10 +34,15 @@ public:
     const std::string& lastMessage() const { return m_lastMessage; }
 
 private:
+    /// Shows text as the progress line, in place of the one shown before.
+    void writeProgressLine(const std::string& text);
+
     const CliOptions& m_options;
     SettingsStore& m_store;
     bool m_showProgress;
+    bool m_plainTerminal; ///< the terminal gets no escape sequences
     bool m_progressShown = false;
+    std::size_t m_shownLength = 0; ///< bytes of the progress line shown
     std::chrono::steady_clock::time_point m_lastProgress;
     bool m_sawNoFiles = false;
     bool m_sawOpenFailure = false;

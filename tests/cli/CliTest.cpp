@@ -253,6 +253,10 @@ TEST_F(CliTest, ExitStatusesAndMessages) {
         {{"-o"}, 2, "option -o needs a value"},
         {{"--media-number", "x1", "Catalogue"}, 2, "needs a whole number"},
         {{}, 2, "missing PATH"},
+        {{"-o", "", "Catalogue"}, 2, "option -o needs a value that is not empty"},
+        {{"--settings", "typo.INI", "-o", "x.txt", "Catalogue"},
+         2,
+         "settings file not found: typo.INI"},
         {{"-o", "x.txt", "Catalogue", "nowhere"}, 3, "no such file or folder: nowhere"},
         {{"--report", "-o", "x.txt", "Catalogue/Empty"}, 1, "No files to process!"},
         {{"--exclude-empty", "-o", "x.txt", "Catalogue/Empty"}, 1, "No files to process!"},
@@ -317,6 +321,13 @@ TEST_F(CliTest, SettingsFileIsReadButNeverWritten) {
     EXPECT_EQ(ReadFile(tree.path("log.txt")), "DLT04-09\t" + tree.path("Catalogue/Data") + "\r\n");
     EXPECT_EQ(ReadFile(settings), before);
     EXPECT_FALSE(fs::exists(tree.path("config/zuzozav.INI")));
+}
+
+TEST_F(CliTest, LogCanGoToStandardOutput) {
+    const CliResult result = run({"--report", "--log", "-", "-o", "x.txt", "Catalogue/Data"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "CD01-01\t" + tree.path("Catalogue/Data") + "\r\n");
+    EXPECT_TRUE(fs::exists(tree.path("x.txt")));
 }
 
 TEST_F(CliTest, HelpAndVersion) {
