@@ -2,9 +2,13 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace zuzozav {
@@ -58,20 +62,32 @@ constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 std::unique_ptr<FolderEnumeration> openEnumeration(int fd, int& error);
 
+// A folder's records as getdents64 gives them; glibc's readdir would add an fstat and an
+// fcntl to every folder opened (fdopendir), which count on a tree of small folders.
+struct LinuxDirent64 {
+    std::uint64_t d_ino;
+    std::int64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[1];
+};
+
+constexpr std::size_t kReadBufferSize = 32768;
+
 class PosixFolderEnumeration final : public FolderEnumeration {
 public:
-    explicit PosixFolderEnumeration(DIR* dir) : m_dir(dir), m_fd(dirfd(dir)) {}
-    ~PosixFolderEnumeration() override { closedir(m_dir); }
+    explicit PosixFolderEnumeration(int fd)
+        : m_fd(fd), m_buffer(std::make_unique<char[]>(kReadBufferSize)) {}
+    ~PosixFolderEnumeration() override { close(m_fd); }
     PosixFolderEnumeration(const PosixFolderEnumeration&) = delete;
     PosixFolderEnumeration& operator=(const PosixFolderEnumeration&) = delete;
 
     bool nextName(std::string& name, EntryType& type) override {
-        errno = 0;
-        const dirent* d = readdir(m_dir);
-        if (d == nullptr) {
-            m_readError = errno;
+        if (m_pos == m_end && !readMore()) {
             return false;
         }
+        const auto* d = reinterpret_cast<const LinuxDirent64*>(m_buffer.get() + m_pos);
+        m_pos += d->d_reclen;
         name.assign(d->d_name);
         type.known = d->d_type != DT_UNKNOWN;
         type.attributes = attributesFromType(d->d_type);
@@ -105,26 +121,42 @@ public:
     }
 
 private:
-    DIR* m_dir;
+    // Refills the buffer; false at the end or on a read error (m_readError then set).
+    bool readMore() {
+        if (m_atEnd) {
+            return false;
+        }
+        long n = 0;
+        do {
+            n = syscall(SYS_getdents64, m_fd, m_buffer.get(), kReadBufferSize);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            m_readError = n < 0 ? errno : 0;
+            m_atEnd = true;
+            return false;
+        }
+        m_pos = 0;
+        m_end = static_cast<std::size_t>(n);
+        return true;
+    }
+
     int m_fd;
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
     int m_readError = 0;
+    bool m_atEnd = false;
 };
 
 // An enumeration of the folder open at fd (taken over), or null with error set when
-// fd is not one.
+// the folder could not be opened.
 std::unique_ptr<FolderEnumeration> openEnumeration(int fd, int& error) {
     if (fd < 0) {
         error = errno;
         return nullptr;
     }
-    DIR* dir = fdopendir(fd);
-    if (dir == nullptr) {
-        error = errno;
-        close(fd);
-        return nullptr;
-    }
     error = 0;
-    return std::make_unique<PosixFolderEnumeration>(dir);
+    return std::make_unique<PosixFolderEnumeration>(fd);
 }
 
 std::string lastComponent(const std::string& path) {

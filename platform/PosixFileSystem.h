@@ -6,7 +6,7 @@
 
 namespace zuzozav {
 
-/// File system access through POSIX directory streams and fstatat.
+/// File system access through getdents64 and fstatat.
 ///
 /// Entries are described without following symbolic links, so a link is never a
 /// folder of a walk; an entry that vanishes between reading the folder and its
