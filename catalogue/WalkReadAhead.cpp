@@ -155,6 +155,7 @@ WalkReadAhead::~WalkReadAhead() {
         threads.swap(m_threads);
     }
     m_workReady.notify_all();
+    m_spareReady.notify_all();
     for (std::thread& thread : threads) {
         thread.join();
     }
@@ -192,45 +193,71 @@ bool WalkReadAhead::canRun(unsigned index) const {
            (m_entriesAhead < kEntriesAhead || m_walkWaiting);
 }
 
+// m_mutex held. Wakes one more thread when there is work for it: each thread that takes
+// a unit passes the wake on, so one notification reaches as many threads as there are
+// units, without waking every thread to contend for the mutex.
+void WalkReadAhead::wakeOne() {
+    if (m_waitingThreads > 0 && !m_queue.empty() &&
+        (m_entriesAhead < kEntriesAhead || m_walkWaiting)) {
+        m_workReady.notify_one();
+    }
+}
+
 void WalkReadAhead::work(unsigned index) {
     Window window;
     if (m_adaptive) {
         window.reset();
     }
+    Unit unit;
+    Leftovers leftovers;
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
         if (!canRun(index)) {
-            ++m_waitingThreads;
-            m_workReady.wait(lock, [&] { return m_stopping || canRun(index); });
-            --m_waitingThreads;
+            if (index >= m_activeThreads) {
+                // Not needed for now; the wake this thread may have taken goes on.
+                wakeOne();
+                m_spareReady.wait(lock, [&] { return m_stopping || index < m_activeThreads; });
+            } else {
+                ++m_waitingThreads;
+                m_workReady.wait(
+                    lock, [&] { return m_stopping || index >= m_activeThreads || canRun(index); });
+                --m_waitingThreads;
+            }
             if (m_adaptive) {
                 window.reset();
             }
             continue;
         }
-        std::pop_heap(m_queue.begin(), m_queue.end(), UnitAfter());
-        Unit unit = std::move(m_queue.back());
-        m_queue.pop_back();
+        unit = take(leftovers);
+        wakeOne();
         lock.unlock();
+        // What the last unit left to close or free, outside the mutex.
+        leftovers.clear();
         try {
-            run(std::move(unit));
+            run(unit, leftovers, lock);
         } catch (...) {
             // The walk meets this when it next waits.
-            lock.lock();
+            if (!lock.owns_lock()) {
+                lock.lock();
+            }
             m_failure = std::current_exception();
             m_stopping = true;
             m_walkReady.notify_all();
+            m_workReady.notify_all();
+            m_spareReady.notify_all();
             return;
         }
+        // run() returns with m_mutex held.
         if (m_adaptive) {
             adapt(window);
         }
-        lock.lock();
+        leftovers.unit = std::move(unit);
     }
+    lock.unlock();
 }
 
-// More threads while the units mostly wait (for a disk, a network), back to the warm
-// number when they keep the threads busy.
+// m_mutex held. More threads while the units mostly wait (for a disk, a network), back
+// to the warm number when they keep the threads busy.
 void WalkReadAhead::adapt(Window& window) {
     const auto now = std::chrono::steady_clock::now();
     const auto wall = now - window.start;
@@ -242,15 +269,12 @@ void WalkReadAhead::adapt(Window& window) {
     const auto cpu = threadCpuTime(usage) - window.cpu;
     const long blocks = usage.ru_nvcsw - window.blocks;
     const bool waits = cpu * 2 < wall && blocks >= 4;
-    {
-        const std::lock_guard lock(m_mutex);
-        if (waits && m_activeThreads < m_maxThreads && !m_queue.empty()) {
-            ++m_activeThreads;
-            startThreads(m_activeThreads);
-            m_workReady.notify_all();
-        } else if (!waits && m_activeThreads > m_warmThreads) {
-            --m_activeThreads;
-        }
+    if (waits && m_activeThreads < m_maxThreads && !m_queue.empty()) {
+        ++m_activeThreads;
+        startThreads(m_activeThreads);
+        m_spareReady.notify_all();
+    } else if (!waits && m_activeThreads > m_warmThreads) {
+        --m_activeThreads;
     }
     window.start = now;
     window.cpu = threadCpuTime(usage);
@@ -260,6 +284,16 @@ void WalkReadAhead::adapt(Window& window) {
 void WalkReadAhead::push(Unit unit) {
     m_queue.push_back(std::move(unit));
     std::push_heap(m_queue.begin(), m_queue.end(), UnitAfter());
+}
+
+WalkReadAhead::Unit WalkReadAhead::take(Leftovers& leftovers) {
+    std::pop_heap(m_queue.begin(), m_queue.end(), UnitAfter());
+    Unit unit = std::move(m_queue.back());
+    m_queue.pop_back();
+    if (unit.position == 0) {
+        prepareOpen(*unit.folder, unit, leftovers);
+    }
+    return unit;
 }
 
 std::unique_ptr<FolderEnumeration> WalkReadAhead::release(Folder& folder) {
@@ -289,76 +323,105 @@ std::unique_ptr<FolderEnumeration> WalkReadAhead::evictOne() {
     return std::move(shallowest->enumeration);
 }
 
-std::unique_ptr<FolderEnumeration> WalkReadAhead::openOnce(Folder& folder, int& error) {
-    // From the parent's enumeration where it is still open, saving the look-up of the
-    // whole path; pinned meanwhile, so it is not closed under us.
-    const std::shared_ptr<Folder>& parent = folder.parent;
-    FolderEnumeration* from = nullptr;
-    if (parent) {
-        const std::lock_guard lock(m_mutex);
-        if (parent->enumeration) {
-            from = parent->enumeration.get();
-            ++parent->busy;
-            m_parked.erase(parent.get());
-        }
+// m_mutex held. Keeps the folders held open within bounds, and pins the parent's
+// enumeration, where it is still open, to open the folder from: that saves the look-up
+// of the whole path.
+void WalkReadAhead::prepareOpen(Folder& folder, Unit& unit, Leftovers& leftovers) {
+    if (m_parked.size() >= m_maxParked) {
+        leftovers.close(evictOne());
     }
+    Folder* parent = folder.parent.get();
+    if (parent != nullptr && parent->enumeration) {
+        unit.from = parent->enumeration.get();
+        ++parent->busy;
+        m_parked.erase(parent);
+    }
+}
+
+// Without m_mutex. Opens the unit's folder, from the pinned parent where there is one.
+std::unique_ptr<FolderEnumeration> WalkReadAhead::open(Unit& unit, Leftovers& leftovers,
+                                                       int& error) {
+    Folder& folder = *unit.folder;
     error = 0;
     std::unique_ptr<FolderEnumeration> enumeration;
-    if (from != nullptr) {
-        enumeration = from->openChild(folder.name, folder.path, error);
-        std::unique_ptr<FolderEnumeration> toClose;
-        {
-            const std::lock_guard lock(m_mutex);
-            --parent->busy;
-            toClose = release(*parent);
-        }
+    if (unit.from != nullptr) {
+        enumeration = unit.from->openChild(folder.name, folder.path, error);
     }
     if (!enumeration && error == 0) {
         enumeration = m_fileSystem.openFolder(folder.path, error);
     }
-    return enumeration;
-}
-
-std::unique_ptr<FolderEnumeration> WalkReadAhead::open(Folder& folder) {
-    {
-        std::unique_ptr<FolderEnumeration> evicted;
-        const std::lock_guard lock(m_mutex);
-        if (m_parked.size() >= m_maxParked) {
-            evicted = evictOne();
-        }
-    }
-    int error = 0;
-    std::unique_ptr<FolderEnumeration> enumeration = openOnce(folder, error);
     if (!enumeration && (error == EMFILE || error == ENFILE)) {
-        // Out of descriptors: close every folder kept for its sub-folders and try again.
+        // Out of descriptors: close every folder kept for its sub-folders and try again
+        // by path.
         std::vector<std::unique_ptr<FolderEnumeration>> evicted;
         {
             const std::lock_guard lock(m_mutex);
+            unpinParent(unit, leftovers);
             while (auto one = evictOne()) {
                 evicted.push_back(std::move(one));
             }
         }
         evicted.clear();
-        enumeration = openOnce(folder, error);
+        enumeration = m_fileSystem.openFolder(folder.path, error);
     }
-    std::unique_ptr<FolderEnumeration> parentToClose;
-    const std::lock_guard lock(m_mutex);
-    if (folder.parent) {
-        --folder.parent->unopenedChildren;
-        parentToClose = release(*folder.parent);
-    }
-    folder.opened = true;
-    folder.openError = enumeration ? 0 : error;
     return enumeration;
 }
 
-void WalkReadAhead::run(Unit unit) {
+// m_mutex held.
+void WalkReadAhead::unpinParent(Unit& unit, Leftovers& leftovers) {
+    if (unit.from != nullptr) {
+        unit.from = nullptr;
+        --unit.folder->parent->busy;
+        leftovers.close(release(*unit.folder->parent));
+    }
+}
+
+// Reads the unit's names, describes them and queues what follows. Called without
+// m_mutex; returns with it held. What is to be closed goes to leftovers.
+void WalkReadAhead::run(Unit& unit, Leftovers& leftovers, std::unique_lock<std::mutex>& lock) {
     Folder& folder = *unit.folder;
-    if (unit.position == 0) {
-        std::unique_ptr<FolderEnumeration> enumeration = open(folder);
-        std::shared_ptr<Folder> parent = std::move(folder.parent);
-        const std::lock_guard lock(m_mutex);
-        folder.enumeration = std::move(enumeration);
+    const bool first = unit.position == 0;
+    std::unique_ptr<FolderEnumeration> opened;
+    int openError = 0;
+    FolderEnumeration* enumeration = nullptr;
+    if (first) {
+        opened = open(unit, leftovers, openError);
+        enumeration = opened.get();
+    } else {
+        enumeration = folder.enumeration.get();
+    }
+    // The names of this chunk; the next chunk is another unit, for another thread.
+    auto chunk = std::make_unique<Chunk>();
+    bool more = false;
+    int readError = 0;
+    if (enumeration != nullptr) {
+        std::string name;
+        EntryType type;
+        while (chunk->entries.size() < kChunkEntries && enumeration->nextName(name, type)) {
+            if (isDotOrDotDot(name)) {
+                continue;
+            }
+            Listed& listed = chunk->entries.emplace_back();
+            listed.type = type;
+            listed.nameBegin = static_cast<std::uint32_t>(chunk->names.size());
+            listed.nameLength = static_cast<std::uint32_t>(name.size());
+            chunk->names += name;
+        }
+        more = chunk->entries.size() == kChunkEntries;
+        readError = more ? 0 : enumeration->readError();
+    }
+    Chunk& described = *chunk;
+    lock.lock();
+    if (first) {
+        unpinParent(unit, leftovers);
+        if (folder.parent) {
+            --folder.parent->unopenedChildren;
+            leftovers.close(release(*folder.parent));
+            leftovers.parent = std::move(folder.parent);
+        }
+        folder.opened = true;
+        folder.openError = opened ? 0 : openError;
+        folder.enumeration = std::move(opened);
         if (!folder.enumeration) {
             folder.namesRead = true;
             --folder.busy;
@@ -366,48 +429,30 @@ void WalkReadAhead::run(Unit unit) {
             return;
         }
     }
-    // The names of this chunk; the next chunk is another unit, for another thread.
-    auto chunk = std::make_unique<Chunk>();
-    std::string name;
-    EntryType type;
-    while (chunk->entries.size() < kChunkEntries && folder.enumeration->nextName(name, type)) {
-        if (isDotOrDotDot(name)) {
-            continue;
-        }
-        Listed& listed = chunk->entries.emplace_back();
-        listed.type = type;
-        listed.nameBegin = static_cast<std::uint32_t>(chunk->names.size());
-        listed.nameLength = static_cast<std::uint32_t>(name.size());
-        chunk->names += name;
+    if (more) {
+        ++folder.busy;
+        push({unit.folder, unit.position + static_cast<std::uint32_t>(kChunkEntries)});
+        wakeOne();
+    } else {
+        folder.namesRead = true;
+        folder.readError = readError;
     }
-    const bool more = chunk->entries.size() == kChunkEntries;
-    const int readError = more ? 0 : folder.enumeration->readError();
-    Chunk& described = *chunk;
-    {
-        const std::lock_guard lock(m_mutex);
-        if (more) {
-            ++folder.busy;
-            push({unit.folder, unit.position + static_cast<std::uint32_t>(kChunkEntries)});
-            if (m_waitingThreads > 0) {
-                m_workReady.notify_all();
-            }
-        } else {
-            folder.namesRead = true;
-            folder.readError = readError;
-        }
-        if (!described.entries.empty()) {
-            m_entriesAhead += described.entries.size();
-            folder.chunks.push_back(std::move(chunk));
-        } else {
-            described.described = true;
-        }
+    const bool empty = described.entries.empty();
+    if (!empty) {
+        m_entriesAhead += described.entries.size();
+        folder.chunks.push_back(std::move(chunk));
+    } else {
+        described.described = true;
     }
+    if (first && m_walkWaiting) {
+        m_walkReady.notify_one(); // it may wait for this folder to be opened
+    }
+    lock.unlock();
     std::vector<std::shared_ptr<Folder>> children;
-    if (!described.entries.empty()) {
+    if (!empty) {
         describe(unit, described, children);
     }
-    std::unique_ptr<FolderEnumeration> toClose;
-    const std::lock_guard lock(m_mutex);
+    lock.lock();
     described.described = true;
     for (std::shared_ptr<Folder>& child : children) {
         ++folder.unopenedChildren;
@@ -415,9 +460,9 @@ void WalkReadAhead::run(Unit unit) {
         push({std::move(child), 0});
     }
     --folder.busy;
-    toClose = release(folder);
-    if (!children.empty() && m_waitingThreads > 0) {
-        m_workReady.notify_all();
+    leftovers.close(release(folder));
+    if (!children.empty()) {
+        wakeOne();
     }
     if (m_walkWaiting) {
         m_walkReady.notify_one();
@@ -475,18 +520,19 @@ void WalkReadAhead::waitFor(std::unique_lock<std::mutex>& lock, Ready ready) {
         }
         if (m_threads.empty() && !m_queue.empty()) {
             // No thread could be started: the walk reads for itself.
-            std::pop_heap(m_queue.begin(), m_queue.end(), UnitAfter());
-            Unit unit = std::move(m_queue.back());
-            m_queue.pop_back();
+            Leftovers leftovers;
+            Unit unit = take(leftovers);
             lock.unlock();
-            run(std::move(unit));
+            leftovers.clear();
+            run(unit, leftovers, lock);
+            lock.unlock();
+            leftovers.clear();
+            unit = Unit{};
             lock.lock();
             continue;
         }
         m_walkWaiting = true;
-        if (m_waitingThreads > 0) {
-            m_workReady.notify_all();
-        }
+        wakeOne();
         m_walkReady.wait(lock);
         m_walkWaiting = false;
     }
@@ -496,8 +542,8 @@ void WalkReadAhead::flushConsumed() {
     const bool wasFull = m_entriesAhead >= kEntriesAhead;
     m_entriesAhead -= m_consumed;
     m_consumed = 0;
-    if (wasFull && m_entriesAhead < kEntriesAhead && m_waitingThreads > 0) {
-        m_workReady.notify_all();
+    if (wasFull && m_entriesAhead < kEntriesAhead) {
+        wakeOne();
     }
 }
 

@@ -105,6 +105,23 @@ private:
     struct Unit {
         std::shared_ptr<Folder> folder;
         std::uint32_t position = 0;
+        FolderEnumeration* from = nullptr; ///< the parent's, pinned to open the folder from
+    };
+    /// What a unit leaves to be closed or freed once m_mutex is released.
+    struct Leftovers {
+        std::vector<std::unique_ptr<FolderEnumeration>> closed;
+        std::shared_ptr<Folder> parent;
+        Unit unit;
+        void close(std::unique_ptr<FolderEnumeration> enumeration) {
+            if (enumeration) {
+                closed.push_back(std::move(enumeration));
+            }
+        }
+        void clear() {
+            closed.clear();
+            parent.reset();
+            unit = Unit{};
+        }
     };
     struct UnitAfter {
         bool operator()(const Unit& a, const Unit& b) const;
@@ -124,9 +141,12 @@ private:
     void startThreads(unsigned count);
     void work(unsigned index);
     bool canRun(unsigned index) const;
-    void run(Unit unit);
-    std::unique_ptr<FolderEnumeration> open(Folder& folder);
-    std::unique_ptr<FolderEnumeration> openOnce(Folder& folder, int& error);
+    void wakeOne();
+    Unit take(Leftovers& leftovers);
+    void prepareOpen(Folder& folder, Unit& unit, Leftovers& leftovers);
+    void unpinParent(Unit& unit, Leftovers& leftovers);
+    void run(Unit& unit, Leftovers& leftovers, std::unique_lock<std::mutex>& lock);
+    std::unique_ptr<FolderEnumeration> open(Unit& unit, Leftovers& leftovers, int& error);
     void describe(const Unit& unit, Chunk& chunk, std::vector<std::shared_ptr<Folder>>& children);
     /// Pushes a unit; m_mutex held.
     void push(Unit unit);
@@ -154,10 +174,11 @@ private:
 
     // Shared, under m_mutex.
     std::mutex m_mutex;
-    std::condition_variable m_workReady; ///< threads wait for a unit they may run
-    std::condition_variable m_walkReady; ///< the walk waits for what it needs
-    std::vector<Unit> m_queue;           ///< a heap, earliest unit on top
-    std::set<Folder*> m_parked;          ///< open only for sub-folders still to open
+    std::condition_variable m_workReady;  ///< threads wait for a unit they may run
+    std::condition_variable m_spareReady; ///< threads not needed for now wait to be
+    std::condition_variable m_walkReady;  ///< the walk waits for what it needs
+    std::vector<Unit> m_queue;            ///< a heap, earliest unit on top
+    std::set<Folder*> m_parked;           ///< open only for sub-folders still to open
     std::vector<std::thread> m_threads;
     unsigned m_activeThreads = 0;     ///< threads allowed to take units
     std::size_t m_entriesAhead = 0;   ///< entries read and not yet passed by the walk
