@@ -19,6 +19,8 @@ constexpr std::size_t kChunkEntries = 1024;
 // Entries read ahead of the walk, beyond which no new chunk is read unless the walk waits:
 // this bounds the memory of a read-ahead.
 constexpr std::size_t kEntriesAhead = 32768;
+// Entries a chunk has room for before it grows.
+constexpr std::size_t kFirstReserve = 32;
 // Threads at most when their number adapts to the device.
 constexpr unsigned kMaxAdaptiveThreads = 16;
 // How long a thread works before it tells whether it mostly waits.
@@ -392,6 +394,9 @@ void WalkReadAhead::run(Unit& unit, Leftovers& leftovers, std::unique_lock<std::
     }
     // The names of this chunk; the next chunk is another unit, for another thread.
     auto chunk = std::make_unique<Chunk>();
+    // Most folders are small: room for a small one at once, not grown entry by entry.
+    chunk->entries.reserve(kFirstReserve);
+    chunk->names.reserve(kFirstReserve * 16);
     bool more = false;
     int readError = 0;
     if (enumeration != nullptr) {
@@ -473,7 +478,8 @@ void WalkReadAhead::describe(const Unit& unit, Chunk& chunk,
                              std::vector<std::shared_ptr<Folder>>& children) {
     Folder& folder = *unit.folder;
     // In inode order: on a disk, inodes near each other are read together.
-    std::vector<std::uint32_t> order(chunk.entries.size());
+    thread_local std::vector<std::uint32_t> order; // kept by each thread for the next chunk
+    order.resize(chunk.entries.size());
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         return chunk.entries[a].type.inode < chunk.entries[b].type.inode;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zuzozav {
 namespace {
@@ -74,11 +75,33 @@ struct LinuxDirent64 {
 
 constexpr std::size_t kReadBufferSize = 32768;
 
+// Read buffers of closed enumerations, kept for the next ones of this thread: a tree of
+// small folders would otherwise allocate and free one for every folder.
+thread_local std::vector<std::unique_ptr<char[]>> t_spareBuffers;
+constexpr std::size_t kSpareBuffers = 8;
+
+std::unique_ptr<char[]> takeReadBuffer() {
+    if (t_spareBuffers.empty()) {
+        return std::make_unique_for_overwrite<char[]>(kReadBufferSize);
+    }
+    std::unique_ptr<char[]> buffer = std::move(t_spareBuffers.back());
+    t_spareBuffers.pop_back();
+    return buffer;
+}
+
+void giveReadBuffer(std::unique_ptr<char[]> buffer) {
+    if (t_spareBuffers.size() < kSpareBuffers) {
+        t_spareBuffers.push_back(std::move(buffer));
+    }
+}
+
 class PosixFolderEnumeration final : public FolderEnumeration {
 public:
-    explicit PosixFolderEnumeration(int fd)
-        : m_fd(fd), m_buffer(std::make_unique<char[]>(kReadBufferSize)) {}
-    ~PosixFolderEnumeration() override { close(m_fd); }
+    explicit PosixFolderEnumeration(int fd) : m_fd(fd), m_buffer(takeReadBuffer()) {}
+    ~PosixFolderEnumeration() override {
+        close(m_fd);
+        giveReadBuffer(std::move(m_buffer));
+    }
     PosixFolderEnumeration(const PosixFolderEnumeration&) = delete;
     PosixFolderEnumeration& operator=(const PosixFolderEnumeration&) = delete;
 
