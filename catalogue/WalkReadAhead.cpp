@@ -215,6 +215,13 @@ void WalkReadAhead::work(unsigned index) {
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
         if (!canRun(index)) {
+            if (leftovers.pending()) {
+                // Close and free what the last unit left before waiting.
+                lock.unlock();
+                leftovers.clear();
+                lock.lock();
+                continue;
+            }
             if (index >= m_activeThreads) {
                 // Not needed for now; the wake this thread may have taken goes on.
                 wakeOne();
@@ -230,12 +237,12 @@ void WalkReadAhead::work(unsigned index) {
             }
             continue;
         }
-        unit = take(leftovers);
-        wakeOne();
-        lock.unlock();
-        // What the last unit left to close or free, outside the mutex.
-        leftovers.clear();
         try {
+            unit = take(leftovers);
+            wakeOne();
+            lock.unlock();
+            // What the last unit left to close or free, outside the mutex.
+            leftovers.clear();
             run(unit, leftovers, lock);
         } catch (...) {
             // The walk meets this when it next waits.

@@ -117,6 +117,7 @@ private:
                 closed.push_back(std::move(enumeration));
             }
         }
+        bool pending() const { return !closed.empty() || parent || unit.folder; }
         void clear() {
             closed.clear();
             parent.reset();
