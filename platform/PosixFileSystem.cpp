@@ -1,5 +1,7 @@
 #include "platform/PosixFileSystem.h"
 
+#include "platform/LinuxDirent64.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -63,16 +65,8 @@ constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 std::unique_ptr<FolderEnumeration> openEnumeration(int fd, int& error);
 
-// A folder's records as getdents64 gives them; glibc's readdir would add an fstat and an
-// fcntl to every folder opened (fdopendir), which count on a tree of small folders.
-struct LinuxDirent64 {
-    std::uint64_t d_ino;
-    std::int64_t d_off;
-    unsigned short d_reclen;
-    unsigned char d_type;
-    char d_name[1];
-};
-
+// Folders are read with getdents64 (LinuxDirent64): glibc's readdir would add an fstat
+// and an fcntl to every folder opened (fdopendir), which count on a tree of small folders.
 constexpr std::size_t kReadBufferSize = 32768;
 
 // Read buffers of closed enumerations, kept for the next ones of this thread: a tree of
