@@ -164,9 +164,14 @@ WalkReadAhead::~WalkReadAhead() {
 }
 
 bool WalkReadAhead::Enters(const DirectoryEntry& entry, const Rules& rules) {
-    return entry.isFolder() && !rules.excludeSubFolders &&
-           !(rules.excludeHiddenSystem && entry.isHiddenOrSystem()) &&
-           !isDotOrDotDot(entry.longName);
+    return Enters(entry.attributes, rules) && !isDotOrDotDot(entry.longName);
+}
+
+// The same for an entry of a chunk ("." and ".." are not kept in chunks).
+bool WalkReadAhead::Enters(std::uint32_t attributes, const Rules& rules) {
+    return (attributes & kAttributeFolder) != 0 && !rules.excludeSubFolders &&
+           !(rules.excludeHiddenSystem &&
+             (attributes & (kAttributeHidden | kAttributeSystem)) != 0);
 }
 
 std::size_t WalkReadAhead::threadsStarted() {
@@ -418,6 +423,7 @@ void WalkReadAhead::run(Unit& unit, Leftovers& leftovers, std::unique_lock<std::
             listed.nameBegin = static_cast<std::uint32_t>(chunk->names.size());
             listed.nameLength = static_cast<std::uint32_t>(name.size());
             chunk->names += name;
+            chunk->names += '\0'; // each name is passed on as a C string
         }
         more = chunk->entries.size() == kChunkEntries;
         readError = more ? 0 : enumeration->readError();
@@ -484,29 +490,45 @@ void WalkReadAhead::run(Unit& unit, Leftovers& leftovers, std::unique_lock<std::
 void WalkReadAhead::describe(const Unit& unit, Chunk& chunk,
                              std::vector<std::shared_ptr<Folder>>& children) {
     Folder& folder = *unit.folder;
+    // Kept by each thread from chunk to chunk.
+    thread_local std::vector<std::uint32_t> order;
+    thread_local std::vector<const char*> names;
+    thread_local std::vector<EntryType> types;
+    thread_local std::vector<EntryDescription> descriptions;
+    thread_local std::vector<int> errors;
+    const std::size_t count = chunk.entries.size();
     // In inode order: on a disk, inodes near each other are read together.
-    thread_local std::vector<std::uint32_t> order; // kept by each thread for the next chunk
-    order.resize(chunk.entries.size());
+    order.resize(count);
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         return chunk.entries[a].type.inode < chunk.entries[b].type.inode;
     });
-    DirectoryEntry entry;
-    std::string name;
+    names.resize(count);
+    types.resize(count);
+    descriptions.resize(count);
+    errors.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const Listed& listed = chunk.entries[order[k]];
+        names[k] = chunk.names.c_str() + listed.nameBegin;
+        types[k] = listed.type;
+    }
+    folder.enumeration->describeAll(count, names.data(), types.data(), descriptions.data(),
+                                    errors.data());
     std::vector<std::uint32_t> entered;
-    for (const std::uint32_t index : order) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint32_t index = order[k];
         Listed& listed = chunk.entries[index];
-        name.assign(chunk.names, listed.nameBegin, listed.nameLength);
-        listed.error = folder.enumeration->describe(name, listed.type, entry);
+        listed.error = errors[k];
         if (listed.error != 0) {
             continue;
         }
-        listed.attributes = entry.attributes;
-        listed.fileType = entry.fileType;
-        listed.size = entry.size;
-        listed.mtimeSeconds = entry.mtimeSeconds;
-        listed.mtimeNanoseconds = entry.mtimeNanoseconds;
-        if (Enters(entry, m_rules)) {
+        const EntryDescription& description = descriptions[k];
+        listed.attributes = description.attributes;
+        listed.fileType = description.fileType;
+        listed.size = description.size;
+        listed.mtimeSeconds = description.mtimeSeconds;
+        listed.mtimeNanoseconds = description.mtimeNanoseconds;
+        if (Enters(listed.attributes, m_rules)) {
             entered.push_back(index);
         }
     }

@@ -93,6 +93,8 @@ public:
 
     /// The rules folders are entered by.
     static bool Enters(const DirectoryEntry& entry, const Rules& rules);
+    /// The same for an entry described by its attributes, not "." or "..".
+    static bool Enters(std::uint32_t attributes, const Rules& rules);
 
     /// The threads started so far (for tests).
     std::size_t threadsStarted();

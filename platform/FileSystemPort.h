@@ -2,6 +2,7 @@
 
 #include "platform/DirectoryEntry.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,6 +15,15 @@ struct EntryType {
     std::uint32_t attributes = 0;       ///< kAttributeFolder or kAttributeSystem by that type, or 0
     FileType fileType = FileType::File; ///< by that type (File where it is not known)
     std::uint64_t inode = 0;            ///< the entry's inode number (0 where not known)
+};
+
+/// What describing an entry tells of it, its name aside.
+struct EntryDescription {
+    std::uint32_t attributes = 0; ///< EntryAttribute bits, kAttributeHidden by the name included
+    FileType fileType = FileType::File;
+    std::uint64_t size = 0;
+    std::int64_t mtimeSeconds = 0;
+    std::uint32_t mtimeNanoseconds = 0;
 };
 
 /// One open enumeration of a folder's entries, "." and ".." included.
@@ -36,6 +46,14 @@ public:
     /// while nextName runs, for as long as the enumeration lives.
     virtual int describe(const std::string& name, const EntryType& type,
                          DirectoryEntry& entry) const = 0;
+
+    /// Describes count names nextName gave (NUL-terminated, with what nextName told of
+    /// each) as describe() would, into descriptions[i], with errors[i] what describe()
+    /// returns. By default one by one through describe(); an enumeration may do it
+    /// without the names' copies into strings. Safe to call from several threads at
+    /// once, like describe.
+    virtual void describeAll(std::size_t count, const char* const* names, const EntryType* types,
+                             EntryDescription* descriptions, int* errors) const;
 
     /// Starts enumerating the sub-folder name of this folder, whose full path is path,
     /// exactly as FileSystemPort::openFolder(path) would, but without looking up the

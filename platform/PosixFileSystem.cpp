@@ -89,6 +89,22 @@ void giveReadBuffer(std::unique_ptr<char[]> buffer) {
     }
 }
 
+// The fields of a description from what a stat tells.
+void describeFrom(const struct stat& st, EntryDescription& description) {
+    description.attributes = 0;
+    description.size = 0;
+    if (S_ISDIR(st.st_mode)) {
+        description.attributes = kAttributeFolder;
+    } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
+        description.size = static_cast<std::uint64_t>(st.st_size);
+    } else {
+        description.attributes = kAttributeSystem;
+    }
+    description.fileType = fileTypeFromMode(st.st_mode);
+    description.mtimeSeconds = st.st_mtim.tv_sec;
+    description.mtimeNanoseconds = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
+}
+
 class PosixFolderEnumeration final : public FolderEnumeration {
 public:
     explicit PosixFolderEnumeration(int fd) : m_fd(fd), m_buffer(takeReadBuffer()) {}
@@ -125,6 +141,22 @@ public:
         entry.shortName.clear();
         markHidden(entry);
         return 0;
+    }
+
+    void describeAll(std::size_t count, const char* const* names, const EntryType*,
+                     EntryDescription* descriptions, int* errors) const override {
+        for (std::size_t i = 0; i < count; ++i) {
+            struct stat st;
+            if (fstatat(m_fd, names[i], &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                errors[i] = errno; // ENOENT: vanished since the folder was read
+                continue;
+            }
+            errors[i] = 0;
+            describeFrom(st, descriptions[i]);
+            if (names[i][0] == '.') {
+                descriptions[i].attributes |= kAttributeHidden;
+            }
+        }
     }
 
     std::unique_ptr<FolderEnumeration> openChild(const std::string& name, const std::string& path,
@@ -189,18 +221,13 @@ std::string lastComponent(const std::string& path) {
 } // namespace
 
 void PosixFileSystem::describe(const struct stat& st, DirectoryEntry& entry) {
-    entry.attributes = 0;
-    entry.size = 0;
-    if (S_ISDIR(st.st_mode)) {
-        entry.attributes = kAttributeFolder;
-    } else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
-        entry.size = static_cast<std::uint64_t>(st.st_size);
-    } else {
-        entry.attributes = kAttributeSystem;
-    }
-    entry.fileType = fileTypeFromMode(st.st_mode);
-    entry.mtimeSeconds = st.st_mtim.tv_sec;
-    entry.mtimeNanoseconds = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
+    EntryDescription description;
+    describeFrom(st, description);
+    entry.attributes = description.attributes;
+    entry.size = description.size;
+    entry.fileType = description.fileType;
+    entry.mtimeSeconds = description.mtimeSeconds;
+    entry.mtimeNanoseconds = description.mtimeNanoseconds;
 }
 
 bool PosixFileSystem::lookupItem(const std::string& path, DirectoryEntry& entry) {
