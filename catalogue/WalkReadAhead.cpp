@@ -51,13 +51,9 @@ std::chrono::nanoseconds threadCpuTime(const rusage& usage) {
 struct WalkReadAhead::Listed {
     EntryType type;
     int error = 0; ///< 0: described; ENOENT: vanished; else why it could not be
-    FileType fileType = FileType::File;
-    std::uint32_t attributes = 0;
-    std::uint32_t mtimeNanoseconds = 0;
     std::uint32_t nameBegin = 0;
     std::uint32_t nameLength = 0;
-    std::uint64_t size = 0;
-    std::int64_t mtimeSeconds = 0;
+    EntryDescription description;
     std::shared_ptr<Folder> child; ///< the folder entered, if this entry is one
 };
 
@@ -522,13 +518,8 @@ void WalkReadAhead::describe(const Unit& unit, Chunk& chunk,
         if (listed.error != 0) {
             continue;
         }
-        const EntryDescription& description = descriptions[k];
-        listed.attributes = description.attributes;
-        listed.fileType = description.fileType;
-        listed.size = description.size;
-        listed.mtimeSeconds = description.mtimeSeconds;
-        listed.mtimeNanoseconds = description.mtimeNanoseconds;
-        if (Enters(listed.attributes, m_rules)) {
+        listed.description = descriptions[k];
+        if (Enters(listed.description.attributes, m_rules)) {
             entered.push_back(index);
         }
     }
@@ -657,11 +648,7 @@ WalkReadAhead::Kind WalkReadAhead::next(DirectoryEntry& entry, bool& entered) {
             entry.fileType = listed.type.fileType;
             return Kind::Unreadable;
         }
-        entry.attributes = listed.attributes;
-        entry.fileType = listed.fileType;
-        entry.size = listed.size;
-        entry.mtimeSeconds = listed.mtimeSeconds;
-        entry.mtimeNanoseconds = listed.mtimeNanoseconds;
+        ApplyDescription(listed.description, entry);
         if (listed.child) {
             entered = true;
             m_enter = std::move(listed.child);

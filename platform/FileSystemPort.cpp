@@ -22,8 +22,7 @@ void FolderEnumeration::describeAll(std::size_t count, const char* const* names,
         name.assign(names[i]);
         errors[i] = describe(name, types[i], entry);
         if (errors[i] == 0) {
-            descriptions[i] = {entry.attributes, entry.fileType, entry.size, entry.mtimeSeconds,
-                               entry.mtimeNanoseconds};
+            descriptions[i] = DescriptionOf(entry);
         }
     }
 }

@@ -26,6 +26,21 @@ struct EntryDescription {
     std::uint32_t mtimeNanoseconds = 0;
 };
 
+/// The description of entry, its names aside.
+inline EntryDescription DescriptionOf(const DirectoryEntry& entry) {
+    return {entry.attributes, entry.fileType, entry.size, entry.mtimeSeconds,
+            entry.mtimeNanoseconds};
+}
+
+/// Gives entry the fields of description; its names are left as they are.
+inline void ApplyDescription(const EntryDescription& description, DirectoryEntry& entry) {
+    entry.attributes = description.attributes;
+    entry.fileType = description.fileType;
+    entry.size = description.size;
+    entry.mtimeSeconds = description.mtimeSeconds;
+    entry.mtimeNanoseconds = description.mtimeNanoseconds;
+}
+
 /// One open enumeration of a folder's entries, "." and ".." included.
 ///
 /// The names come first (nextName) and each is described later (describe), so that the

@@ -132,30 +132,21 @@ public:
     int readError() const override { return m_readError; }
 
     int describe(const std::string& name, const EntryType&, DirectoryEntry& entry) const override {
-        struct stat st;
-        if (fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            return errno; // ENOENT: vanished since the folder was read
+        EntryDescription description;
+        const int error = describeName(name.c_str(), description);
+        if (error != 0) {
+            return error;
         }
-        PosixFileSystem::describe(st, entry);
+        ApplyDescription(description, entry);
         entry.longName = name;
         entry.shortName.clear();
-        markHidden(entry);
         return 0;
     }
 
     void describeAll(std::size_t count, const char* const* names, const EntryType*,
                      EntryDescription* descriptions, int* errors) const override {
         for (std::size_t i = 0; i < count; ++i) {
-            struct stat st;
-            if (fstatat(m_fd, names[i], &st, AT_SYMLINK_NOFOLLOW) != 0) {
-                errors[i] = errno; // ENOENT: vanished since the folder was read
-                continue;
-            }
-            errors[i] = 0;
-            describeFrom(st, descriptions[i]);
-            if (names[i][0] == '.') {
-                descriptions[i].attributes |= kAttributeHidden;
-            }
+            errors[i] = describeName(names[i], descriptions[i]);
         }
     }
 
@@ -170,6 +161,19 @@ public:
     }
 
 private:
+    // Describes the entry name of this folder, not following a link; 0 or the error number.
+    int describeName(const char* name, EntryDescription& description) const {
+        struct stat st;
+        if (fstatat(m_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errno; // ENOENT: vanished since the folder was read
+        }
+        describeFrom(st, description);
+        if (name[0] == '.') {
+            description.attributes |= kAttributeHidden;
+        }
+        return 0;
+    }
+
     // Refills the buffer; false at the end or on a read error (m_readError then set).
     bool readMore() {
         if (m_atEnd) {
@@ -223,11 +227,7 @@ std::string lastComponent(const std::string& path) {
 void PosixFileSystem::describe(const struct stat& st, DirectoryEntry& entry) {
     EntryDescription description;
     describeFrom(st, description);
-    entry.attributes = description.attributes;
-    entry.size = description.size;
-    entry.fileType = description.fileType;
-    entry.mtimeSeconds = description.mtimeSeconds;
-    entry.mtimeNanoseconds = description.mtimeNanoseconds;
+    ApplyDescription(description, entry);
 }
 
 bool PosixFileSystem::lookupItem(const std::string& path, DirectoryEntry& entry) {
