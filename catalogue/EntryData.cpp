@@ -34,6 +34,15 @@ constexpr std::size_t kFixedSize = sizeof(const char*) + 8 + 8 + 4 + 4 + 4 + 1 +
 
 } // namespace
 
+void EntryData::describe(const DirectoryEntry& entry) {
+    size = entry.size;
+    mtimeSeconds = entry.mtimeSeconds;
+    mtimeNanoseconds = entry.mtimeNanoseconds;
+    fileType = entry.fileType;
+    hidden = (entry.attributes & kAttributeHidden) != 0;
+    system = (entry.attributes & kAttributeSystem) != 0;
+}
+
 void EntryData::path(std::string& out) const {
     out.assign(folder);
     out.append(tail);

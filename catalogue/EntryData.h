@@ -29,6 +29,8 @@ struct EntryData {
     bool hidden = false;                ///< the walk's hidden attribute
     bool system = false;                ///< the walk's system attribute
 
+    /// Takes the size, time, type and attributes of what the walk found.
+    void describe(const DirectoryEntry& entry);
     /// The entry's last path component.
     std::string_view name() const { return tail.substr(nameOffset, nameSize); }
     /// Sets out to the whole path.

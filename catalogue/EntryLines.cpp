@@ -155,13 +155,8 @@ void EntryLines::encodeEntryData(const DirectoryEntry& entry, std::string_view f
     data.folder = storedFolder(folder);
     data.tail = entry.longName;
     data.nameSize = static_cast<std::uint32_t>(entry.longName.size());
-    data.size = entry.size;
-    data.mtimeSeconds = entry.mtimeSeconds;
-    data.mtimeNanoseconds = entry.mtimeNanoseconds;
     data.mediaLabelSize = mediaLabelSize;
-    data.fileType = entry.fileType;
-    data.hidden = (entry.attributes & kAttributeHidden) != 0;
-    data.system = (entry.attributes & kAttributeSystem) != 0;
+    data.describe(entry);
     data.encode(m_entryData);
 }
 
@@ -192,12 +187,7 @@ const char* EntryLines::FolderEntryData(const std::string& path) {
     data.tail = path;
     data.nameOffset = static_cast<std::uint32_t>(begin);
     data.nameSize = static_cast<std::uint32_t>(end - begin);
-    data.size = entry.size;
-    data.mtimeSeconds = entry.mtimeSeconds;
-    data.mtimeNanoseconds = entry.mtimeNanoseconds;
-    data.fileType = entry.fileType;
-    data.hidden = (entry.attributes & kAttributeHidden) != 0;
-    data.system = (entry.attributes & kAttributeSystem) != 0;
+    data.describe(entry);
     data.encode(m_entryData);
     return arena.store({}, m_entryData).data();
 }
