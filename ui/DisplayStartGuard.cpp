@@ -16,20 +16,11 @@
 namespace zuzozav {
 namespace {
 
-constexpr unsigned IDS_START_ERROR = 40172;
-constexpr unsigned IDS_NO_WINDOW = 40178;
-constexpr unsigned IDS_DISPLAY_NOT_SET = 40179;
-constexpr unsigned IDS_X_DISPLAY_FAILED = 40180;
-constexpr unsigned IDS_NO_WAYLAND_COMPOSITOR = 40181;
-constexpr unsigned IDS_PLUGIN_NOT_INSTALLED = 40182;
-constexpr unsigned IDS_PLATFORM_FAILED = 40183;
-
 // Qt's platform when none is asked for, as this Qt is built for Linux.
 constexpr char kDefaultPlatform[] = "xcb";
 
-std::string Variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr ? value : std::string();
+std::string OrEmpty(const char* text) {
+    return text != nullptr ? text : std::string();
 }
 
 std::string Quoted(const std::string& text) {
@@ -112,10 +103,6 @@ GuardState& State() {
     return state;
 }
 
-std::string OrEmpty(const char* text) {
-    return text != nullptr ? text : std::string();
-}
-
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     GuardState& state = State();
     std::unique_lock lock(state.mutex);
@@ -144,8 +131,8 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 } // namespace
 
 DisplaySetting DisplaySetting::OfThisProcess(std::string platformArgument) {
-    return {std::move(platformArgument), Variable("QT_QPA_PLATFORM"), Variable("DISPLAY"),
-            Variable("WAYLAND_DISPLAY")};
+    return {std::move(platformArgument), OrEmpty(std::getenv("QT_QPA_PLATFORM")),
+            OrEmpty(std::getenv("DISPLAY")), OrEmpty(std::getenv("WAYLAND_DISPLAY"))};
 }
 
 std::string DisplayProblem(const DisplaySetting& setting,

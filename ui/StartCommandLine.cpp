@@ -12,15 +12,6 @@
 namespace zuzozav {
 namespace {
 
-constexpr unsigned IDS_START_USAGE = 40170;
-constexpr unsigned IDS_START_VERSION = 40171;
-constexpr unsigned IDS_START_ERROR = 40172;
-constexpr unsigned IDS_START_UNKNOWN_OPTION = 40173;
-constexpr unsigned IDS_START_NEEDS_VALUE = 40174;
-constexpr unsigned IDS_START_NO_SUCH_PATH = 40175;
-constexpr unsigned IDS_START_TRY_HELP = 40176;
-constexpr unsigned IDS_START_PATH_UNREACHABLE = 40177;
-
 // Qt's own command-line options (QGuiApplication, QApplication and the X11 platform), by
 // name without the dash; Qt takes them with one dash or two.
 constexpr std::array<std::string_view, 15> kQtOptionsWithValue = {"platform",
