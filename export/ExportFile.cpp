@@ -1,5 +1,7 @@
 #include "export/ExportFile.h"
 
+#include "export/ByteScan.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -67,17 +69,12 @@ bool ExportFile::writeRaw(std::string_view bytes) {
 }
 
 char* ExportFile::copyExpanding(const char* in, std::size_t count, char* out) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-    constexpr std::uint64_t kFeeds = kOnes * '\n';
     std::size_t i = 0;
     while (i < count) {
         // Eight bytes without a line feed are copied as they are.
         if (i + 8 <= count) {
-            std::uint64_t word;
-            std::memcpy(&word, in + i, 8);
-            const std::uint64_t x = word ^ kFeeds; // a zero byte where a line feed was
-            if (((x - kOnes) & ~x & kHighs) == 0) {
+            const std::uint64_t word = byte_scan::Load(in + i);
+            if (!byte_scan::AnyEqual(word, '\n')) {
                 std::memcpy(out, &word, 8);
                 out += 8;
                 i += 8;
