@@ -15,10 +15,6 @@ bool CsvRecordWriter::begin() {
 
 namespace {
 
-bool isSpecial(char c) {
-    return c == ',' || c == '"' || c == '\r' || c == '\n';
-}
-
 // True when a field must be quoted: it holds a comma, a quote, CR or LF.
 bool needsQuotes(std::string_view text) {
     using namespace byte_scan;
@@ -30,12 +26,7 @@ bool needsQuotes(std::string_view text) {
             return true;
         }
     }
-    for (; i < text.size(); ++i) {
-        if (isSpecial(text[i])) {
-            return true;
-        }
-    }
-    return false;
+    return text.find_first_of(",\"\r\n", i) != std::string_view::npos;
 }
 
 } // namespace
