@@ -64,7 +64,7 @@ bool FolderWalk::readFolder(const std::string& path, std::vector<ReadEntry>& ent
     std::string name;
     EntryType type;
     while (enumeration->nextName(name, type)) {
-        if (name == "." || name == "..") {
+        if (IsDotOrDotDot(name)) {
             continue;
         }
         ReadEntry& read = entries.emplace_back();
@@ -73,7 +73,7 @@ bool FolderWalk::readFolder(const std::string& path, std::vector<ReadEntry>& ent
             entries.pop_back(); // vanished since the folder was read: not met
         } else if (read.error != 0) {
             read.entry.longName = name;
-            read.entry.attributes = type.attributes | (name[0] == '.' ? kAttributeHidden : 0u);
+            read.entry.attributes = UndescribedAttributes(name, type);
         }
     }
     readError = enumeration->readError();
@@ -138,7 +138,7 @@ bool FolderWalk::walk(const std::string& path, WalkReadAhead* readAhead, bool to
             m_lines.AddEntryLine(entry, record.get(), path);
             continue;
         }
-        if (entry.longName == "." || entry.longName == "..") {
+        if (IsDotOrDotDot(entry.longName)) {
             continue;
         }
         m_lines.AddEntryLine(entry, record.get(), path);

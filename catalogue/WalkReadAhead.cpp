@@ -26,10 +26,6 @@ constexpr unsigned kMaxAdaptiveThreads = 16;
 // How long a thread works before it tells whether it mostly waits.
 constexpr auto kAdaptWindow = std::chrono::milliseconds(10);
 
-bool isDotOrDotDot(const std::string& name) {
-    return name == "." || name == "..";
-}
-
 rlim_t openFileLimit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
@@ -160,7 +156,7 @@ WalkReadAhead::~WalkReadAhead() {
 }
 
 bool WalkReadAhead::Enters(const DirectoryEntry& entry, const Rules& rules) {
-    return Enters(entry.attributes, rules) && !isDotOrDotDot(entry.longName);
+    return Enters(entry.attributes, rules) && !IsDotOrDotDot(entry.longName);
 }
 
 // The same for an entry of a chunk ("." and ".." are not kept in chunks).
@@ -411,7 +407,7 @@ void WalkReadAhead::run(Unit& unit, Leftovers& leftovers, std::unique_lock<std::
         std::string name;
         EntryType type;
         while (chunk->entries.size() < kChunkEntries && enumeration->nextName(name, type)) {
-            if (isDotOrDotDot(name)) {
+            if (IsDotOrDotDot(name)) {
                 continue;
             }
             Listed& listed = chunk->entries.emplace_back();
@@ -643,8 +639,7 @@ WalkReadAhead::Kind WalkReadAhead::next(DirectoryEntry& entry, bool& entered) {
         entry.shortName.clear();
         if (listed.error != 0) {
             m_error = listed.error;
-            entry.attributes =
-                listed.type.attributes | (entry.longName[0] == '.' ? kAttributeHidden : 0u);
+            entry.attributes = UndescribedAttributes(entry.longName, listed.type);
             entry.fileType = listed.type.fileType;
             return Kind::Unreadable;
         }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace zuzozav {
 
@@ -16,6 +17,17 @@ struct EntryType {
     FileType fileType = FileType::File; ///< by that type (File where it is not known)
     std::uint64_t inode = 0;            ///< the entry's inode number (0 where not known)
 };
+
+/// True for the "." and ".." entries every folder read gives.
+inline bool IsDotOrDotDot(std::string_view name) {
+    return name == "." || name == "..";
+}
+
+/// The attributes of an entry that could not be described: what the folder read told of
+/// its type, and hidden by its name.
+inline std::uint32_t UndescribedAttributes(std::string_view name, const EntryType& type) {
+    return type.attributes | (!name.empty() && name[0] == '.' ? kAttributeHidden : 0u);
+}
 
 /// What describing an entry tells of it, its name aside.
 struct EntryDescription {
