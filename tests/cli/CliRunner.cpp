@@ -58,6 +58,8 @@ CliResult RunCli(const std::vector<std::string>& args,
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
+        close(out);
+        close(err);
         if (chdir(cwd.c_str()) != 0) {
             _exit(127);
         }

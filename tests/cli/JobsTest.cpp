@@ -5,6 +5,7 @@
 #include "CliRunner.h"
 
 #include "support/TempTree.h"
+#include "support/TimeZones.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@
 
 namespace zuzozav::test {
 namespace {
-
-const char kZoneUtc[] = "UTC0";
 
 class JobsTest : public ::testing::Test {
 protected:

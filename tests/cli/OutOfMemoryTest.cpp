@@ -1,6 +1,7 @@
 #include "CliRunner.h"
 
 #include "support/TempTree.h"
+#include "support/TimeZones.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(OutOfMemoryCliTest, UnderAnyAddressSpaceLimitTheExportIsWholeOrNotWritten) 
         std::ofstream(tree.path("out.txt"), std::ios::binary) << kOld;
         const CliResult result = RunCli(
             {"-q", "--no-thousands", "-o", "out.txt", "big"},
-            {{"LC_ALL", "C.UTF-8"}, {"TZ", "UTC0"}, {"XDG_CONFIG_HOME", tree.path("config")}},
+            {{"LC_ALL", "C.UTF-8"}, {"TZ", kZoneUtc}, {"XDG_CONFIG_HOME", tree.path("config")}},
             tree.root(), [mebibytes] {
                 const rlimit limit{mebibytes << 20, mebibytes << 20};
                 setrlimit(RLIMIT_AS, &limit);

@@ -1,6 +1,7 @@
 #include "CliRunner.h"
 
 #include "support/TempTree.h"
+#include "support/TimeZones.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,8 @@ protected:
         const std::vector<std::string>& args, const std::string& cwd,
         const std::function<void()>& inChild = [] {}) {
         return RunCli(
-            args, {{"LC_ALL", "C.UTF-8"}, {"TZ", "UTC"}, {"XDG_CONFIG_HOME", tree.path("config")}},
+            args,
+            {{"LC_ALL", "C.UTF-8"}, {"TZ", kZoneUtc}, {"XDG_CONFIG_HOME", tree.path("config")}},
             cwd, inChild);
     }
 

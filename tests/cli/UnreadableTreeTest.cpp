@@ -2,86 +2,47 @@
 // entries it could not describe, say nothing of folders it could not list, and stop
 // short, silently, in deep trees under a low descriptor limit.
 
+#include "CliRunner.h"
 #include "cli/CliApp.h"
 #include "support/TempTree.h"
+#include "support/TimeZones.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace zuzozav::test {
 namespace {
 
-struct CommandResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs command (argv[0] a full path) in a C.UTF-8, UTC environment; openFiles above 0
-// sets the descriptor limit (soft and hard) of the child first.
-CommandResult runCommand(const std::vector<std::string>& command, const std::string& cwd,
-                         rlim_t openFiles = 0) {
-    TempTree capture;
-    const std::string outPath = capture.path("out");
-    const std::string errPath = capture.path("err");
-    std::vector<char*> argv;
-    for (const std::string& arg : command) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    char lang[] = "LC_ALL=C.UTF-8";
-    char zone[] = "TZ=UTC";
-    char* envp[] = {lang, zone, nullptr};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        close(out);
-        close(err);
-        if (openFiles > 0) {
-            const rlimit limit{openFiles, openFiles};
-            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
-                _exit(126);
-            }
+// What the child does before zuzozav-cli starts: with openFiles above 0, set its
+// descriptor limit (soft and hard); with nobody, become uid and gid 65534.
+std::function<void()> childSetup(bool nobody, rlim_t openFiles = 0) {
+    return [nobody, openFiles] {
+        const rlimit limit{openFiles, openFiles};
+        if (openFiles > 0 && setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            _exit(126);
         }
-        if (chdir(cwd.c_str()) != 0) {
-            _exit(127);
+        if (nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+            _exit(126);
         }
-        execve(argv[0], argv.data(), envp);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    CommandResult run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadFile(outPath);
-    run.err = ReadFile(errPath);
-    return run;
+    };
 }
 
-std::vector<std::string> asNobody(std::vector<std::string> command) {
-    command.insert(command.begin(),
-                   {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
-    return command;
-}
+const std::map<std::string, std::string> kEnvironment = {{"LC_ALL", "C.UTF-8"}, {"TZ", kZoneUtc}};
 
 // A folder that can be read but not searched (mode 644: its entries cannot be described)
 // and one that cannot be read (mode 0), walked by a user other than root.
 TEST(UnreadableTreeTest, FoldersAndEntriesThatCannotBeReadAreNamedAndStatusIsFive) {
     const bool root = geteuid() == 0;
-    if (root && access("/usr/bin/setpriv", X_OK) != 0) {
-        GTEST_SKIP() << "running as root without setpriv: no user to meet the permissions";
-    }
     TempTree tree;
     tree.file("Top/NoSearch/x.txt", 1);
     tree.file("Top/NoSearch/y.txt", 2);
@@ -93,16 +54,12 @@ TEST(UnreadableTreeTest, FoldersAndEntriesThatCannotBeReadAreNamedAndStatusIsFiv
     ASSERT_EQ(chmod(tree.path("out").c_str(), 0777), 0);
     ASSERT_EQ(chmod(tree.path("Top/NoSearch").c_str(), 0644), 0);
     ASSERT_EQ(chmod(tree.path("Top/NoRead").c_str(), 0), 0);
-    std::vector<std::string> command = {ZUZOZAV_CLI_PATH,       "-q",       "--tab",
-                                        "--no-thousands",       "--hidden", "-o",
-                                        tree.path("out/x.txt"), "Top"};
-    if (root) {
-        if (runCommand(asNobody({ZUZOZAV_CLI_PATH, "--version"}), tree.root()).status != 0) {
-            GTEST_SKIP() << "zuzozav-cli cannot be run by uid 65534 from where it was built";
-        }
-        command = asNobody(command);
+    if (root && RunCli({"--version"}, kEnvironment, tree.root(), childSetup(true)).status != 0) {
+        GTEST_SKIP() << "zuzozav-cli cannot be run by uid 65534 from where it was built";
     }
-    const CommandResult run = runCommand(command, tree.root());
+    const CliResult run =
+        RunCli({"-q", "--tab", "--no-thousands", "--hidden", "-o", tree.path("out/x.txt"), "Top"},
+               kEnvironment, tree.root(), childSetup(root));
     chmod(tree.path("Top/NoSearch").c_str(), 0755);
     chmod(tree.path("Top/NoRead").c_str(), 0755);
     EXPECT_EQ(run.status, kExitUnreadable) << run.err;
@@ -166,10 +123,10 @@ TEST(UnreadableTreeTest, DeepChainGivesTheSameExportUnderALowDescriptorLimit) {
     tree.folder("Chain");
     makeChain(tree.path("Chain"), 3000);
     for (const std::string jobs : {"1", "4"}) {
-        const std::vector<std::string> command = {ZUZOZAV_CLI_PATH, "-q",   "-j", jobs, "--tab",
-                                                  "--no-thousands", "Chain"};
-        const CommandResult plenty = runCommand(command, tree.root());
-        const CommandResult tight = runCommand(command, tree.root(), 64);
+        const std::vector<std::string> args = {"-q",   "-j", jobs, "--tab", "--no-thousands",
+                                               "Chain"};
+        const CliResult plenty = RunCli(args, kEnvironment, tree.root(), childSetup(false));
+        const CliResult tight = RunCli(args, kEnvironment, tree.root(), childSetup(false, 64));
         // The folders past PATH_MAX cannot be opened, as before, but are named now.
         EXPECT_EQ(plenty.status, kExitUnreadable) << plenty.err.substr(0, 300);
         EXPECT_NE(plenty.err.find("': File name too long\n"), std::string::npos);
