@@ -22,13 +22,18 @@ struct Outcome {
     QString err;
 };
 
-// Runs the program to its end with only the given variables set.
-Outcome Run(const QStringList& arguments, const QStringList& variables) {
-    QProcessEnvironment environment;
+// Sets the variables given as NAME=value in environment.
+void Insert(QProcessEnvironment& environment, const QStringList& variables) {
     for (const QString& variable : variables) {
         const qsizetype equals = variable.indexOf(u'=');
         environment.insert(variable.left(equals), variable.mid(equals + 1));
     }
+}
+
+// Runs the program to its end with only the given variables set.
+Outcome Run(const QStringList& arguments, const QStringList& variables) {
+    QProcessEnvironment environment;
+    Insert(environment, variables);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(kProgram, arguments);
@@ -166,10 +171,7 @@ void ProgramStartTest::offscreen_platform_opens_the_window() {
     environment.insert(QStringLiteral("HOME"), home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    for (const QString& variable : variables) {
-        const qsizetype equals = variable.indexOf(u'=');
-        environment.insert(variable.left(equals), variable.mid(equals + 1));
-    }
+    Insert(environment, variables);
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(kProgram, arguments);
