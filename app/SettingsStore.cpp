@@ -81,12 +81,8 @@ bool makeParentFolders(const std::string& path) {
         if (mkdir(folder.c_str(), 0700) == 0) {
             continue;
         }
+        // A file in the way is met by the next mkdir, or by mkstemp, as ENOTDIR.
         if (errno != EEXIST) {
-            return false;
-        }
-        struct stat st;
-        if (stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-            errno = ENOTDIR;
             return false;
         }
     }
