@@ -4,6 +4,7 @@
 #include "app/StringTable.h"
 #include "cli/CliOptions.h"
 #include "cli/TerminalPrompts.h"
+#include "export/ExportFile.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/PosixLocaleText.h"
 #include "platform/ResolvedPath.h"
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,13 +78,20 @@ bool writeLog(const std::string& path, const std::string& text) {
         return std::fwrite(line.data(), 1, line.size(), stdout) == line.size() &&
                std::fflush(stdout) == 0;
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!text.empty()) {
-        out << "\r\n";
+    // Through the same writer as the export: an old log is replaced whole or kept.
+    ExportFile file;
+    if (!file.open(path)) {
+        return false;
     }
-    out.close();
-    return static_cast<bool>(out);
+    file.writeRaw(text);
+    if (!text.empty()) {
+        file.writeRaw("\r\n");
+    }
+    if (!file.close()) {
+        errno = file.error();
+        return false;
+    }
+    return true;
 }
 
 // The export writer has already removed a partly written file and kept the old one.

@@ -33,6 +33,9 @@ public:
     bool failed() const { return m_failed; }
     /// The errno of the first failure of write or close.
     int error() const { return m_error; }
+    /// After a failed close: the new text replaced the old all the same (only flushing its
+    /// folder failed).
+    bool putInPlace() const { return m_writer.putInPlace(); }
 
 private:
     /// Copies count bytes from in to out, each line feed as CR LF; returns the new end.

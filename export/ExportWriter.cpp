@@ -77,7 +77,7 @@ void ExportWriter::ExportCatalogue() {
         writeReport(file);
     }
     if (!file.close()) {
-        reportWriteFailure(path, file.error());
+        reportWriteFailure(path, file.error(), file.putInPlace());
         return;
     }
     finishExport(path);
@@ -224,12 +224,19 @@ void ExportWriter::reportOpenFailure(const std::string& path, int error) {
                                  std::string(LoadString(IDS_EXPORT_ERROR)), MessageBoxKind::OkStop);
 }
 
-void ExportWriter::reportWriteFailure(const std::string& path, int error) {
-    // Standard output (the command line's "-") that is closed or a broken pipe is no full
-    // disk: its own reason is given.
-    const std::string text =
-        path == "-" ? FormatMessageText(LoadString(IDS_STDOUT_WRITE_FAILED), std::strerror(error))
-                    : FormatMessageText(LoadString(IDS_DISK_FULL), path);
+void ExportWriter::reportWriteFailure(const std::string& path, int error, bool putInPlace) {
+    // Only a full disk is reported as one; any other failure (a closed pipe, a file too
+    // large, a rename refused, an I/O error) gives its own reason.
+    std::string text;
+    if (path == "-") {
+        text = FormatMessageText(LoadString(IDS_STDOUT_WRITE_FAILED), std::strerror(error));
+    } else if (putInPlace) {
+        text = FormatMessageText(LoadString(IDS_FOLDER_NOT_FLUSHED), path, std::strerror(error));
+    } else if (error == ENOSPC || error == EDQUOT) {
+        text = FormatMessageText(LoadString(IDS_DISK_FULL), path);
+    } else {
+        text = FormatMessageText(LoadString(IDS_FILE_ERROR), path, std::strerror(error));
+    }
     m_context.prompts.messageBox(text, std::string(LoadString(IDS_APP_TITLE)),
                                  MessageBoxKind::OkStop);
 }

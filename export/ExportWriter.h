@@ -39,7 +39,7 @@ private:
     void writeSummary(ExportFile& file, int foldersWritten);
     void showPercentage(double percentage);
     void reportOpenFailure(const std::string& path, int error);
-    void reportWriteFailure(const std::string& path, int error);
+    void reportWriteFailure(const std::string& path, int error, bool putInPlace);
     void finishExport(const std::string& path);
 
     CatalogueContext m_context;

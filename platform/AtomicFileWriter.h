@@ -1,51 +1,94 @@
 #pragma once
 
+#include "platform/InPlaceRewrite.h"
+
 #include <string>
 #include <sys/stat.h>
 
 namespace zuzozav {
 
-/// Writes a file so that it either replaces the old one whole or leaves it as it was.
+/// Writes a file so that it either gets the new text whole or keeps its old text.
 ///
-/// The new text goes to a file of its own beside the target (beside the file that a chain
-/// of symbolic links finally points to), made with an unpredictable name and O_EXCL. Commit
-/// flushes it to the disk, gives it the old file's permission bits (and owner, where that is
-/// allowed) and renames it over the target. On any failure, on Abandon and in the destructor
-/// the new file is removed, and while it exists a signal handler can remove it through
-/// PendingFiles. Where nothing can be made beside the target but the target can be written
-/// (its folder is not writable), and where the target is no regular file (a device, a FIFO),
-/// the target itself is opened and written as it is.
+/// The kernel follows the path's symbolic links (so its own rules, such as
+/// fs.protected_symlinks, apply), and the folder of the file it reached is found from what
+/// it opened, never by resolving links here. Then, in this order of preference:
+/// - Replace: the new text goes to a new file in that folder, made without a name
+///   (O_TMPFILE) where the file system allows it, else with an unpredictable name and
+///   O_EXCL (removed by a signal handler through PendingFiles while it exists). Commit
+///   flushes it, gives it a name and renames it over the target. It takes the old file's
+///   owner, group and permission bits, checked on the new file itself.
+/// - Rewrite in place (InPlaceRewrite), decided before anything is written, where a
+///   replacement would fail or change the file: no new file can be made in the folder, the
+///   file has other hard links (they are kept), it is a mount point, the folder's sticky bit
+///   keeps it from being replaced, or the new file cannot take its owner, group or mode.
+/// - Stream: a device, a FIFO, or a descriptor named by /dev/stdout, /dev/fd/N and the
+///   like is written as it is (a file the shell opened for appending keeps its text).
+/// On any failure, on Abandon and in the destructor, the old file is left as it was.
 class AtomicFileWriter {
 public:
-    AtomicFileWriter() = default;
+    /// How the new file of a replacement is made.
+    enum class NewFiles {
+        Unnamed, ///< without a name where the file system allows it, else named
+        Named,   ///< always with a name beside the target
+    };
+    /// How the text reaches the target once it is open.
+    enum class Method { None, Replace, Rewrite, Stream };
+
+    explicit AtomicFileWriter(NewFiles newFiles = NewFiles::Unnamed) : m_newFiles(newFiles) {}
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-    /// Gets ready to replace path; returns false with errno set when that cannot be done,
-    /// the old file untouched (a read-only target fails as opening it for writing does).
+    /// Gets ready to write path; returns false with errno set when that cannot be done,
+    /// nothing then written anywhere (a read-only target fails as opening it for writing
+    /// does, a link the kernel will not follow with its reason).
     bool Open(const std::string& path);
     /// The descriptor to write the new text to; -1 before Open.
-    int fd() const { return m_fd; }
-    /// Whether the target itself is being written (no replacement file could be made).
-    bool writesInPlace() const { return m_inPlace; }
+    int fd() const;
+    Method method() const { return m_method; }
+    /// Whether the target itself gets the text (rewritten in place or streamed).
+    bool writesInPlace() const { return m_method == Method::Rewrite || m_method == Method::Stream; }
     /// Makes the written text the target's; false with errno set when it could not be,
-    /// the old file then untouched (unless written in place).
+    /// the old file then as it was (but see putInPlace).
     bool Commit();
-    /// Drops what was written: the new file is removed, the old one stays.
+    /// After a failed Commit: the new text is in place all the same, only the folder could
+    /// not be flushed to the disk afterwards (errno told why).
+    bool putInPlace() const { return m_putInPlace; }
+    /// Drops what was written: the target stays as it was.
     void Abandon();
 
 private:
-    bool openReplacement(const std::string& target, const struct ::stat* old);
-    bool openInPlace(const std::string& path);
-    void copyOwnerAndMode(const struct ::stat& old);
-    void forgetReplacement();
+    bool openExisting();
+    bool openNew(const std::string& path);
+    bool openStream(int descriptor);
+    bool findFolder();
+    bool mustRewrite() const;
+    bool openReplacement();
+    bool openUnnamedReplacement();
+    bool openNamedReplacement();
+    bool takesOldOwnerAndMode();
+    bool openRewrite();
+    bool commitReplacement();
+    bool commitStream();
+    bool nameReplacement(std::string& temporaryName);
+    bool flushFolder();
+    void holdPending(const std::string& name);
+    void releasePending();
 
-    int m_fd = -1;
-    bool m_inPlace = false;
-    std::string m_target;      ///< the file that the replacement is renamed over
-    std::string m_replacement; ///< the new file beside it
+    NewFiles m_newFiles;
+    Method m_method = Method::None;
+    int m_fd = -1;       ///< the replacement, or the stream's descriptor
+    int m_targetFd = -1; ///< O_PATH descriptor of the existing target
+    int m_folderFd = -1; ///< O_PATH descriptor of the target's folder
+    bool m_exists = false;
+    bool m_madeEmpty = false; ///< the target was made empty by Open (through a dangling link)
+    bool m_putInPlace = false;
+    struct ::stat m_old {}; ///< the existing target as it was at Open
+    std::string m_folder;   ///< the folder's path, for PendingFiles and nothing else
+    std::string m_name;     ///< the target's name in its folder
+    std::string m_named;    ///< the replacement's name while it has one
     int m_pendingSlot = -1;
+    InPlaceRewrite m_rewrite;
 };
 
 } // namespace zuzozav

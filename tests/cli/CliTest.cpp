@@ -273,7 +273,8 @@ TEST_F(CliTest, PartlyWrittenExportIsRemoved) {
                {{"LC_ALL", "C.UTF-8"}, {"TZ", kZoneUtc}, {"XDG_CONFIG_HOME", tree.path("config")}},
                tree.root(), 100);
     EXPECT_EQ(result.status, 4);
-    EXPECT_NE(result.err.find("Disk full while accessing " + tree.path("partial.txt")),
+    EXPECT_NE(result.err.find("An error occurred while accessing " + tree.path("partial.txt") +
+                              ": File too large."),
               std::string::npos)
         << result.err;
     EXPECT_FALSE(fs::exists(tree.path("partial.txt")));

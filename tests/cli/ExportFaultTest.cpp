@@ -2,6 +2,7 @@
 
 #include "cli/ProcessSetup.h"
 #include "platform/AtomicFileWriter.h"
+#include "support/LimitedPrivileges.h"
 #include "support/TempTree.h"
 #include "support/TimeZones.h"
 
@@ -87,9 +88,10 @@ TEST_F(ExportFaultTest, AFailedExportLeavesTheOldFileAsItWas) {
         std::string message;
     } cases[] = {
         {"file size limit", "out/old.txt", "out/old.txt", [] { limitFileSize(100); }, false,
-         "Disk full while accessing out/old.txt."},
+         "An error occurred while accessing out/old.txt: File too large."},
         {"file size limit through a link", "out/link.txt", "real/old.txt",
-         [] { limitFileSize(100); }, false, "Disk full while accessing out/link.txt."},
+         [] { limitFileSize(100); }, false,
+         "An error occurred while accessing out/link.txt: File too large."},
         {"read-only file", "out/old.txt", "out/old.txt",
          [this] { chmod(tree.path("out/old.txt").c_str(), 0444); }, true,
          "Access to out/old.txt was denied"},
@@ -150,6 +152,45 @@ TEST_F(ExportFaultTest, AWritableFileInAnUnwritableFolderIsStillWritten) {
     ASSERT_EQ(stat(tree.path("out/old.txt").c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino); // written in place
     EXPECT_NE(ReadFile(tree.path("out/old.txt")), kOld);
+}
+
+// An export written in place (its folder takes no new file) used to leave the partial
+// new text when it failed, though status 4 says the old file is kept.
+TEST_F(ExportFaultTest, AFailedExportInPlaceKeepsTheOldText) {
+    makeManyFiles();
+    ASSERT_EQ(chmod(tree.path("out").c_str(), 0555), 0);
+    const CliResult result = run({"-q", "-o", "out/old.txt", "Many"}, [] {
+        DropFileCapabilitiesOrExit();
+        limitFileSize(4096);
+    });
+    chmod(tree.path("out").c_str(), 0755);
+    EXPECT_EQ(result.status, 4) << result.err;
+    EXPECT_NE(result.err.find("An error occurred while accessing out/old.txt: File too large."),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(ReadFile(tree.path("out/old.txt")), kOld);
+    EXPECT_EQ(namesIn(tree.path("out")), std::set<std::string>{"old.txt"});
+}
+
+// /dev/stdout, /dev/fd/N and process substitutions used to be followed to "pipe:[N]" and
+// refused with "its folder does not exist"; a file opened for appending lost its text.
+TEST_F(ExportFaultTest, StandardStreamsNamedAsFilesAreWrittenThroughTheirDescriptor) {
+    const std::string logFile = tree.path("out/log.txt");
+    std::ofstream(logFile, std::ios::binary) << "earlier\n";
+    const CliResult piped = run({"-q", "-o", "/dev/stdout", "Data"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_NE(piped.out.find("Summary: 3 Folder(s), 3 File(s)"), std::string::npos) << piped.out;
+
+    const CliResult appended = run({"-q", "-o", "/dev/fd/1", "Data"}, [&logFile] {
+        const int fd = open(logFile.c_str(), O_WRONLY | O_APPEND);
+        dup2(fd, STDOUT_FILENO);
+    });
+    EXPECT_EQ(appended.status, 0) << appended.err;
+    EXPECT_EQ(ReadFile(logFile), "earlier\n" + piped.out);
+
+    const CliResult closed = run({"-q", "-o", "/dev/fd/9", "Data"}, [] { close(9); });
+    EXPECT_EQ(closed.status, 4);
+    EXPECT_NE(closed.err.find("/dev/fd/9: Bad file descriptor"), std::string::npos) << closed.err;
 }
 
 TEST_F(ExportFaultTest, AFullFileSystemKeepsTheOldExport) {

@@ -161,8 +161,10 @@ TEST_F(AtomicFileWriterTest, ADeviceIsWrittenInPlace) {
     EXPECT_TRUE(writer.Commit());
 }
 
-TEST_F(AtomicFileWriterTest, PendingFilesRemovesTheNewFileOfAnUnfinishedExport) {
-    AtomicFileWriter writer;
+// Where a file system cannot make files without a name, the new file has one until the
+// commit, and a signal handler must be able to remove it.
+TEST_F(AtomicFileWriterTest, PendingFilesRemovesTheNamedNewFileOfAnUnfinishedExport) {
+    AtomicFileWriter writer(AtomicFileWriter::NewFiles::Named);
     ASSERT_TRUE(writer.Open(tree.path("out/old.txt")));
     ASSERT_TRUE(writeAll(writer.fd(), kNew));
     EXPECT_EQ(namesIn(tree.path("out")).size(), 2u);
