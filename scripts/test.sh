@@ -5,6 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+# Debian turns fs.protected_symlinks on; a machine that has it off would skip the test of
+# links planted in shared folders. As root, the Debian default is set where it is missing.
+if [ "$(id -u)" = 0 ] && [ "$(cat /proc/sys/fs/protected_symlinks 2>/dev/null)" = 0 ]; then
+    sysctl -qw fs.protected_symlinks=1 2>/dev/null || true
+fi
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 

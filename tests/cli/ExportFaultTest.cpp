@@ -172,6 +172,21 @@ TEST_F(ExportFaultTest, AFailedExportInPlaceKeepsTheOldText) {
     EXPECT_EQ(namesIn(tree.path("out")), std::set<std::string>{"old.txt"});
 }
 
+// The processing log was written over its old file directly, so a failure left half a log.
+TEST_F(ExportFaultTest, TheProcessingLogIsReplacedWholeOrKept) {
+    std::ofstream(tree.path("out/log.txt"), std::ios::binary) << kOld;
+    const std::vector<std::string> args = {"-q", "--report",    "--log", "out/log.txt",
+                                           "-o", "out/new.txt", "Data"};
+    const CliResult failed = run(args, [] { limitFileSize(10); });
+    EXPECT_EQ(failed.status, 4) << failed.err;
+    EXPECT_EQ(ReadFile(tree.path("out/log.txt")), kOld);
+    EXPECT_EQ(namesIn(tree.path("out")), (std::set<std::string>{"log.txt", "old.txt"}));
+
+    const CliResult written = run(args);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(ReadFile(tree.path("out/log.txt")), "CD01-01\t" + tree.path("Data") + "\r\n");
+}
+
 // /dev/stdout, /dev/fd/N and process substitutions used to be followed to "pipe:[N]" and
 // refused with "its folder does not exist"; a file opened for appending lost its text.
 TEST_F(ExportFaultTest, StandardStreamsNamedAsFilesAreWrittenThroughTheirDescriptor) {
