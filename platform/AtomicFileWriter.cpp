@@ -1,5 +1,6 @@
 #include "platform/AtomicFileWriter.h"
 
+#include "platform/DescriptorCalls.h"
 #include "platform/DescriptorPath.h"
 #include "platform/PendingFiles.h"
 
@@ -7,6 +8,7 @@
 #include <climits>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <linux/capability.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -95,13 +97,6 @@ unsigned long long mountOf(int fd, const char* name, int flags) {
 
 bool sameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-void closeOnce(int& fd) {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
 }
 
 } // namespace
@@ -196,7 +191,7 @@ bool AtomicFileWriter::openNew(const std::string& path) {
         const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
         if (made >= 0) {
             ::close(made);
-            closeOnce(m_folderFd);
+            CloseOnce(m_folderFd);
             m_targetFd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
             if (m_targetFd >= 0 && openExisting()) {
                 m_madeEmpty = true;
@@ -256,7 +251,7 @@ bool AtomicFileWriter::openReplacement() {
     m_method = Method::Replace;
     if (m_exists && !takesOldOwnerAndMode()) {
         // A replacement would change who may read the file: it is written in place instead.
-        closeOnce(m_fd);
+        CloseOnce(m_fd);
         if (!m_named.empty()) {
             unlinkat(m_folderFd, m_named.c_str(), 0);
             releasePending();
@@ -278,13 +273,19 @@ bool AtomicFileWriter::openNamedReplacement() {
         errno != EINVAL) {
         return false;
     }
+    return makeNamed([this](const std::string& name) {
+        m_fd = openat(m_folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                      0666);
+        return m_fd >= 0;
+    });
+}
+
+bool AtomicFileWriter::makeNamed(const std::function<bool(const std::string&)>& make) {
     for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
         const std::string name = temporaryNameFor(m_name);
         // Held before it exists, so that a signal arriving at any moment removes it.
         holdPending(name);
-        m_fd = openat(m_folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                      0666);
-        if (m_fd >= 0) {
+        if (make(name)) {
             m_named = name;
             return true;
         }
@@ -323,7 +324,7 @@ bool AtomicFileWriter::openRewrite() {
     if (reader < 0) {
         // The old text cannot be kept aside, so it could not be put back: refused.
         const int error = errno;
-        closeOnce(target);
+        CloseOnce(target);
         errno = error;
         return false;
     }
@@ -364,7 +365,7 @@ bool AtomicFileWriter::commitStream() {
     // a terminal cannot be flushed (EINVAL) and needs not be.
     struct stat st;
     const bool regular = fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
-    const bool flushed = !regular || fsync(m_fd) == 0 || errno == EINVAL;
+    const bool flushed = !regular || FlushedToDisk(m_fd);
     const int error = errno;
     const bool closed = ::close(m_fd) == 0;
     m_fd = -1;
@@ -375,7 +376,7 @@ bool AtomicFileWriter::commitStream() {
 }
 
 bool AtomicFileWriter::commitReplacement() {
-    if (fsync(m_fd) != 0 && errno != EINVAL) {
+    if (!FlushedToDisk(m_fd)) {
         return false;
     }
     std::string temporaryName = m_named;
@@ -411,23 +412,11 @@ bool AtomicFileWriter::nameReplacement(std::string& temporaryName) {
         temporaryName.clear();
         return true;
     }
-    for (int attempt = 0; attempt < kMaxNameTries; ++attempt) {
-        const std::string name = temporaryNameFor(m_name);
-        holdPending(name);
-        if (linkat(AT_FDCWD, source.c_str(), m_folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            m_named = name;
-            temporaryName = name;
-            return true;
-        }
-        const int error = errno;
-        releasePending();
-        if (error != EEXIST) {
-            errno = error;
-            return false;
-        }
-    }
-    errno = EEXIST;
-    return false;
+    const bool named = makeNamed([this, &source](const std::string& name) {
+        return linkat(AT_FDCWD, source.c_str(), m_folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    });
+    temporaryName = m_named;
+    return named;
 }
 
 bool AtomicFileWriter::flushFolder() {
@@ -435,7 +424,7 @@ bool AtomicFileWriter::flushFolder() {
     if (folder < 0) {
         return true; // a folder that may not be read cannot be flushed by this user
     }
-    const bool flushed = fsync(folder) == 0 || errno == EINVAL;
+    const bool flushed = FlushedToDisk(folder);
     const int error = errno;
     ::close(folder);
     errno = error;
@@ -444,7 +433,7 @@ bool AtomicFileWriter::flushFolder() {
 
 void AtomicFileWriter::Abandon() {
     m_rewrite.Abandon();
-    closeOnce(m_fd);
+    CloseOnce(m_fd);
     if (!m_named.empty()) {
         unlinkat(m_folderFd, m_named.c_str(), 0);
         m_named.clear();
@@ -459,8 +448,8 @@ void AtomicFileWriter::Abandon() {
         }
         m_madeEmpty = false;
     }
-    closeOnce(m_targetFd);
-    closeOnce(m_folderFd);
+    CloseOnce(m_targetFd);
+    CloseOnce(m_folderFd);
     m_method = Method::None;
     m_exists = false;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/InPlaceRewrite.h"
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
@@ -71,6 +72,9 @@ private:
     bool commitReplacement();
     bool commitStream();
     bool nameReplacement(std::string& temporaryName);
+    /// Makes something under a new unpredictable name in the folder with make, trying
+    /// again while the name is taken; the name is then m_named and held in PendingFiles.
+    bool makeNamed(const std::function<bool(const std::string&)>& make);
     bool flushFolder();
     void holdPending(const std::string& name);
     void releasePending();

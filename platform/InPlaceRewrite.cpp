@@ -1,5 +1,7 @@
 #include "platform/InPlaceRewrite.h"
 
+#include "platform/DescriptorCalls.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -62,18 +64,6 @@ long long copyWhole(int from, int to) {
     }
 }
 
-// fsync, where a file that cannot be flushed (EINVAL) counts as flushed.
-bool flushed(int fd) {
-    return ::fsync(fd) == 0 || errno == EINVAL;
-}
-
-void closeOnce(int& fd) {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
-
 } // namespace
 
 InPlaceRewrite::~InPlaceRewrite() {
@@ -105,18 +95,19 @@ bool InPlaceRewrite::Commit() {
     const long long oldSize = saved < 0 ? -1 : copyWhole(m_reader, saved);
     if (oldSize < 0) {
         const int error = errno;
-        closeOnce(saved);
+        CloseOnce(saved);
         Abandon();
         errno = error;
         return false;
     }
     const long long newSize = copyWhole(m_stage, m_target);
-    const bool written = newSize >= 0 && ::ftruncate(m_target, newSize) == 0 && flushed(m_target);
+    const bool written =
+        newSize >= 0 && ::ftruncate(m_target, newSize) == 0 && FlushedToDisk(m_target);
     const int error = errno;
     if (!written) {
         m_restoreFailed = !restore(saved, oldSize);
     }
-    closeOnce(saved);
+    CloseOnce(saved);
     const bool closed = ::close(m_target) == 0 || !written;
     m_target = -1;
     Abandon();
@@ -130,13 +121,13 @@ bool InPlaceRewrite::Commit() {
 // Shortened first, so a full disk has room again for the old text.
 bool InPlaceRewrite::restore(int saved, long long oldSize) {
     return ::ftruncate(m_target, oldSize) == 0 && copyWhole(saved, m_target) == oldSize &&
-           flushed(m_target);
+           FlushedToDisk(m_target);
 }
 
 void InPlaceRewrite::Abandon() {
-    closeOnce(m_stage);
-    closeOnce(m_reader);
-    closeOnce(m_target);
+    CloseOnce(m_stage);
+    CloseOnce(m_reader);
+    CloseOnce(m_target);
 }
 
 } // namespace zuzozav

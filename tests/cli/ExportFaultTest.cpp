@@ -26,14 +26,6 @@ namespace fs = std::filesystem;
 
 const std::string kOld = "the previous export\r\n";
 
-std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 bool isRoot() {
     return geteuid() == 0;
 }
@@ -101,14 +93,14 @@ TEST_F(ExportFaultTest, AFailedExportLeavesTheOldFileAsItWas) {
             std::cout << "skipped as root (root may write a read-only file): " << c.name << "\n";
             continue;
         }
-        const auto outBefore = namesIn(tree.path("out"));
-        const auto realBefore = namesIn(tree.path("real"));
+        const auto outBefore = NamesIn(tree.path("out"));
+        const auto realBefore = NamesIn(tree.path("real"));
         const CliResult result = run({"-q", "-o", c.output, "Data"}, c.inChild);
         EXPECT_EQ(result.status, 4) << c.name << ": " << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << c.name << ": " << result.err;
         EXPECT_EQ(ReadFile(tree.path(c.checked)), kOld) << c.name;
-        EXPECT_EQ(namesIn(tree.path("out")), outBefore) << c.name;
-        EXPECT_EQ(namesIn(tree.path("real")), realBefore) << c.name;
+        EXPECT_EQ(NamesIn(tree.path("out")), outBefore) << c.name;
+        EXPECT_EQ(NamesIn(tree.path("real")), realBefore) << c.name;
         EXPECT_TRUE(fs::is_symlink(tree.path("out/link.txt"))) << c.name;
         chmod(tree.path("out/old.txt").c_str(), 0644);
     }
@@ -127,7 +119,7 @@ TEST_F(ExportFaultTest, AnExportThroughALinkReplacesItsTargetKeepingModeAndLink)
     struct stat st;
     ASSERT_EQ(stat(tree.path("real/old.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(namesIn(tree.path("real")), std::set<std::string>{"old.txt"});
+    EXPECT_EQ(NamesIn(tree.path("real")), std::set<std::string>{"old.txt"});
 }
 
 TEST_F(ExportFaultTest, ANewExportGetsTheModeTheUmaskGives) {
@@ -169,7 +161,7 @@ TEST_F(ExportFaultTest, AFailedExportInPlaceKeepsTheOldText) {
               std::string::npos)
         << result.err;
     EXPECT_EQ(ReadFile(tree.path("out/old.txt")), kOld);
-    EXPECT_EQ(namesIn(tree.path("out")), std::set<std::string>{"old.txt"});
+    EXPECT_EQ(NamesIn(tree.path("out")), std::set<std::string>{"old.txt"});
 }
 
 // The processing log was written over its old file directly, so a failure left half a log.
@@ -180,7 +172,7 @@ TEST_F(ExportFaultTest, TheProcessingLogIsReplacedWholeOrKept) {
     const CliResult failed = run(args, [] { limitFileSize(10); });
     EXPECT_EQ(failed.status, 4) << failed.err;
     EXPECT_EQ(ReadFile(tree.path("out/log.txt")), kOld);
-    EXPECT_EQ(namesIn(tree.path("out")), (std::set<std::string>{"log.txt", "old.txt"}));
+    EXPECT_EQ(NamesIn(tree.path("out")), (std::set<std::string>{"log.txt", "old.txt"}));
 
     const CliResult written = run(args);
     EXPECT_EQ(written.status, 0) << written.err;
@@ -220,7 +212,7 @@ TEST_F(ExportFaultTest, AFullFileSystemKeepsTheOldExport) {
     std::ofstream(small + "/old.txt", std::ios::binary) << kOld;
     const CliResult result = run({"-q", "-o", "small/old.txt", "Many"});
     const std::string kept = ReadFile(small + "/old.txt");
-    const auto names = namesIn(small);
+    const auto names = NamesIn(small);
     umount2(small.c_str(), MNT_DETACH);
     EXPECT_EQ(result.status, 4) << result.err;
     EXPECT_NE(result.err.find("Disk full while accessing small/old.txt."), std::string::npos)
@@ -338,7 +330,7 @@ TEST_F(ExportFaultTest, ASignalDuringAnExportRemovesItsNewFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 143);
     EXPECT_EQ(ReadFile(tree.path("out/old.txt")), kOld);
-    EXPECT_EQ(namesIn(tree.path("out")), std::set<std::string>{"old.txt"});
+    EXPECT_EQ(NamesIn(tree.path("out")), std::set<std::string>{"old.txt"});
 }
 
 } // namespace

@@ -30,14 +30,6 @@ const std::string kNew = "the new export, longer than the old one\r\n";
 // A child's exit status for "this machine cannot do what the test needs".
 constexpr int kCannotHere = 77;
 
-std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 bool writeAll(int fd, const std::string& text) {
     return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
@@ -118,8 +110,8 @@ TEST_F(AtomicFileTargetTest, EachTargetIsWrittenTheWayThatKeepsItWhole) {
         }
     }
     EXPECT_TRUE(fs::is_symlink(tree.path("out/link.txt")));
-    EXPECT_EQ(namesIn(tree.path("out")), (std::set<std::string>{"link.txt", "middle", "old.txt"}));
-    EXPECT_EQ(namesIn(tree.path("real")), (std::set<std::string>{"second name.txt", "target.txt"}));
+    EXPECT_EQ(NamesIn(tree.path("out")), (std::set<std::string>{"link.txt", "middle", "old.txt"}));
+    EXPECT_EQ(NamesIn(tree.path("real")), (std::set<std::string>{"second name.txt", "target.txt"}));
 }
 
 // A killed export used to leave its partly written file beside the target.
@@ -128,11 +120,11 @@ TEST_F(AtomicFileTargetTest, NoNewNameAppearsBeforeTheCommit) {
         AtomicFileWriter writer;
         ASSERT_TRUE(writer.Open(tree.path("out/" + name))) << name;
         ASSERT_TRUE(writeAll(writer.fd(), kNew));
-        EXPECT_EQ(namesIn(tree.path("out")), std::set<std::string>{"old.txt"}) << name;
+        EXPECT_EQ(NamesIn(tree.path("out")), std::set<std::string>{"old.txt"}) << name;
         ASSERT_TRUE(writer.Commit()) << name;
         EXPECT_EQ(ReadFile(tree.path("out/" + name)), kNew) << name;
     }
-    EXPECT_EQ(namesIn(tree.path("out")), (std::set<std::string>{"new.txt", "old.txt"}));
+    EXPECT_EQ(NamesIn(tree.path("out")), (std::set<std::string>{"new.txt", "old.txt"}));
 }
 
 // The writer used to follow links itself, so root replaced whatever a link that another
@@ -159,7 +151,7 @@ TEST_F(AtomicFileTargetTest, ALinkTheKernelRefusesToFollowIsRefused) {
     }
     EXPECT_EQ(ReadFile(tree.path("victim.txt")), kOld);
     EXPECT_FALSE(fs::exists(tree.path("made-by-root.txt")));
-    EXPECT_EQ(namesIn(shared), (std::set<std::string>{"planted-dangling.txt", "planted.txt"}));
+    EXPECT_EQ(NamesIn(shared), (std::set<std::string>{"planted-dangling.txt", "planted.txt"}));
 }
 
 // /dev/stdout and /dev/fd/N used to be followed to "pipe:[N]" and refused; a file the
@@ -210,7 +202,7 @@ TEST_F(AtomicFileTargetTest, AFailedRewritePutsTheOldTextBack) {
     EXPECT_FALSE(writer.putInPlace());
     EXPECT_EQ(ReadFile(target), kOld);
     EXPECT_EQ(ReadFile(tree.path("out/second.txt")), kOld);
-    EXPECT_EQ(namesIn(tree.path("out")), (std::set<std::string>{"old.txt", "second.txt"}));
+    EXPECT_EQ(NamesIn(tree.path("out")), (std::set<std::string>{"old.txt", "second.txt"}));
 }
 
 // A file mounted over its name cannot be renamed over (EBUSY): that used to be found out
@@ -236,7 +228,7 @@ TEST_F(AtomicFileTargetTest, ABindMountedFileIsRewrittenInPlace) {
     EXPECT_EQ(ChildStatus(status), 0);
     EXPECT_EQ(ReadFile(source), kNew); // the mounted file itself got the text
     EXPECT_EQ(ReadFile(target), kOld); // outside the namespace nothing was mounted
-    EXPECT_EQ(namesIn(tree.path("out")), (std::set<std::string>{"old.txt", "source.txt"}));
+    EXPECT_EQ(NamesIn(tree.path("out")), (std::set<std::string>{"old.txt", "source.txt"}));
 }
 
 // A replacement used to be written whole and then refused by the rename (EPERM) where the
@@ -276,7 +268,7 @@ TEST_F(AtomicFileTargetTest, WhatAReplacementWouldChangeIsRewrittenInPlace) {
         EXPECT_EQ(after.st_gid, c.group) << c.name;
         EXPECT_EQ(ReadFile(c.path), kNew) << c.name;
     }
-    EXPECT_EQ(namesIn(shared), std::set<std::string>{"theirs.txt"});
+    EXPECT_EQ(NamesIn(shared), std::set<std::string>{"theirs.txt"});
 }
 
 } // namespace

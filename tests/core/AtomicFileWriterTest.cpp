@@ -19,14 +19,6 @@ namespace fs = std::filesystem;
 const std::string kOld = "the previous export\r\n";
 const std::string kNew = "the new export, longer than the old one\r\n";
 
-std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
 bool writeAll(int fd, const std::string& text) {
     return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
@@ -53,7 +45,7 @@ TEST_F(AtomicFileWriterTest, CommitReplacesTheOldFileWhole) {
     EXPECT_EQ(ReadFile(tree.path("out/old.txt")), kOld);
     ASSERT_TRUE(writer.Commit());
     EXPECT_EQ(ReadFile(tree.path("out/old.txt")), kNew);
-    EXPECT_EQ(namesIn(tree.path("out")), std::set<std::string>{"old.txt"});
+    EXPECT_EQ(NamesIn(tree.path("out")), std::set<std::string>{"old.txt"});
 }
 
 TEST_F(AtomicFileWriterTest, AbandonAndDestructionKeepTheOldFileByteForByte) {
@@ -69,7 +61,7 @@ TEST_F(AtomicFileWriterTest, AbandonAndDestructionKeepTheOldFileByteForByte) {
         ASSERT_TRUE(writeAll(writer.fd(), kNew));
     }
     EXPECT_EQ(ReadFile(tree.path("out/old.txt")), kOld);
-    EXPECT_EQ(namesIn(tree.path("out")), std::set<std::string>{"old.txt"});
+    EXPECT_EQ(NamesIn(tree.path("out")), std::set<std::string>{"old.txt"});
 }
 
 TEST_F(AtomicFileWriterTest, ALinkedTargetIsReplacedWhereTheLastLinkPoints) {
@@ -84,7 +76,7 @@ TEST_F(AtomicFileWriterTest, ALinkedTargetIsReplacedWhereTheLastLinkPoints) {
     EXPECT_TRUE(fs::is_symlink(tree.path("out/link.txt")));
     EXPECT_TRUE(fs::is_symlink(tree.path("out/middle")));
     EXPECT_EQ(ReadFile(tree.path("real/old.txt")), kNew);
-    EXPECT_EQ(namesIn(tree.path("real")), std::set<std::string>{"old.txt"});
+    EXPECT_EQ(NamesIn(tree.path("real")), std::set<std::string>{"old.txt"});
 }
 
 TEST_F(AtomicFileWriterTest, ADanglingLinkGetsItsTargetMade) {
@@ -124,7 +116,7 @@ TEST_F(AtomicFileWriterTest, WhatCannotBeReplacedFailsAsOpeningItWould) {
         EXPECT_FALSE(writer.Open(c.path)) << c.path;
         EXPECT_EQ(errno, c.error) << c.path;
     }
-    EXPECT_EQ(namesIn(tree.path("out")), (std::set<std::string>{"a folder", "old.txt"}));
+    EXPECT_EQ(NamesIn(tree.path("out")), (std::set<std::string>{"a folder", "old.txt"}));
 }
 
 TEST_F(AtomicFileWriterTest, AReadOnlyFileIsRefused) {
@@ -136,7 +128,7 @@ TEST_F(AtomicFileWriterTest, AReadOnlyFileIsRefused) {
     EXPECT_FALSE(writer.Open(tree.path("out/old.txt")));
     EXPECT_EQ(errno, EACCES);
     EXPECT_EQ(ReadFile(tree.path("out/old.txt")), kOld);
-    EXPECT_EQ(namesIn(tree.path("out")), std::set<std::string>{"old.txt"});
+    EXPECT_EQ(NamesIn(tree.path("out")), std::set<std::string>{"old.txt"});
 }
 
 TEST_F(AtomicFileWriterTest, AWritableFileInAnUnwritableFolderIsWrittenInPlace) {
@@ -167,9 +159,9 @@ TEST_F(AtomicFileWriterTest, PendingFilesRemovesTheNamedNewFileOfAnUnfinishedExp
     AtomicFileWriter writer(AtomicFileWriter::NewFiles::Named);
     ASSERT_TRUE(writer.Open(tree.path("out/old.txt")));
     ASSERT_TRUE(writeAll(writer.fd(), kNew));
-    EXPECT_EQ(namesIn(tree.path("out")).size(), 2u);
+    EXPECT_EQ(NamesIn(tree.path("out")).size(), 2u);
     PendingFiles::UnlinkAll(); // what a signal handler does
-    EXPECT_EQ(namesIn(tree.path("out")), std::set<std::string>{"old.txt"});
+    EXPECT_EQ(NamesIn(tree.path("out")), std::set<std::string>{"old.txt"});
     EXPECT_EQ(ReadFile(tree.path("out/old.txt")), kOld);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace zuzozav::test {
@@ -10,6 +11,9 @@ inline constexpr std::int64_t kFixtureTime = 1709647629;
 
 /// A whole file's bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+
+/// The names of the entries in folder (without "." and "..").
+std::set<std::string> NamesIn(const std::string& folder);
 
 /// A temporary folder, removed with everything in it when the object goes.
 class TempTree {
