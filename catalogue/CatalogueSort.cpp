@@ -1,5 +1,7 @@
 #include "catalogue/CatalogueSort.h"
 
+#include "catalogue/BoundedQuickSort.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -20,72 +22,6 @@ constexpr std::array<unsigned char, 256> makeFoldTable() {
 }
 
 constexpr std::array<unsigned char, 256> kFold = makeFoldTable();
-
-// Ranges of at most this many elements are sorted by insertion sort.
-constexpr std::ptrdiff_t kInsertionSortSpan = 12;
-
-template <typename Element, typename Key>
-void insertionSort(std::vector<Element>& v, std::ptrdiff_t lo, std::ptrdiff_t hi, Key key) {
-    for (std::ptrdiff_t k = lo + 1; k <= hi; ++k) {
-        Element t = std::move(v[static_cast<std::size_t>(k)]);
-        std::ptrdiff_t j = k - 1;
-        for (; j >= lo && IsAfter(key(v[static_cast<std::size_t>(j)]), key(t)); --j) {
-            v[static_cast<std::size_t>(j + 1)] = std::move(v[static_cast<std::size_t>(j)]);
-        }
-        v[static_cast<std::size_t>(j + 1)] = std::move(t);
-    }
-}
-
-// Middle element as pivot; both scans stop at elements equal to the pivot.
-template <typename Element, typename Key>
-std::ptrdiff_t partition(std::vector<Element>& v, std::ptrdiff_t lo, std::ptrdiff_t hi, Key key) {
-    const auto at = [&v](std::ptrdiff_t i) -> Element& { return v[static_cast<std::size_t>(i)]; };
-    const std::ptrdiff_t mid = lo + (hi - lo) / 2;
-    Element pivot = std::move(at(mid));
-    at(mid) = std::move(at(lo));
-    std::ptrdiff_t i = lo + 1;
-    std::ptrdiff_t j = hi;
-    for (;;) {
-        if (j > i) {
-            while (i < j && IsAfter(key(pivot), key(at(i)))) {
-                ++i;
-            }
-        }
-        if (j >= i) {
-            while (j >= i && IsAfter(key(at(j)), key(pivot))) {
-                --j;
-            }
-        }
-        if (i >= j) {
-            break;
-        }
-        std::swap(at(i), at(j));
-        ++i;
-        --j;
-    }
-    at(lo) = std::move(at(j));
-    at(j) = std::move(pivot);
-    return j;
-}
-
-template <typename Element, typename Key>
-void quickSort(std::vector<Element>& v, std::ptrdiff_t lo, std::ptrdiff_t hi, Key key) {
-    while (lo < hi) {
-        if (hi - lo <= kInsertionSortSpan) {
-            insertionSort(v, lo, hi, key);
-            return;
-        }
-        const std::ptrdiff_t p = partition(v, lo, hi, key);
-        // Recurse into the smaller part only, so the depth stays logarithmic.
-        if (p - lo <= hi - p) {
-            quickSort(v, lo, p - 1, key);
-            lo = p + 1;
-        } else {
-            quickSort(v, p + 1, hi, key);
-            hi = p - 1;
-        }
-    }
-}
 
 } // namespace
 
@@ -121,13 +57,18 @@ bool IsAfter(std::string_view a, std::string_view b) {
 }
 
 void QuickSortRecords(FolderRecordList& list, std::ptrdiff_t lo, std::ptrdiff_t hi) {
-    quickSort(list, lo, hi, [](const std::unique_ptr<CFolderRecord>& r) -> std::string_view {
-        return r->m_strPath;
-    });
+    const auto after = [](const std::unique_ptr<CFolderRecord>& a,
+                          const std::unique_ptr<CFolderRecord>& b) {
+        return IsAfter(a->m_strPath, b->m_strPath);
+    };
+    BoundedQuickSort(list, after).sort(lo, hi);
 }
 
 void QuickSortLines(LineList& list, std::ptrdiff_t lo, std::ptrdiff_t hi) {
-    quickSort(list.lines(), lo, hi, [](const CatalogueLine& line) { return line.text(); });
+    const auto after = [](const CatalogueLine& a, const CatalogueLine& b) {
+        return IsAfter(a.text(), b.text());
+    };
+    BoundedQuickSort(list.lines(), after).sort(lo, hi);
 }
 
 void SortRecordLines(CFolderRecord& record) {

@@ -1,8 +1,12 @@
 #include "catalogue/CatalogueSort.h"
 
+#include "catalogue/BoundedQuickSort.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <random>
 
 namespace zuzozav::test {
@@ -64,6 +68,93 @@ TEST(CatalogueSortTest, QuickSortLinesOrdersLikeIsAfter) {
         std::sort(sorted.begin(), sorted.end());
         EXPECT_EQ(sorted, expected) << "no line lost or duplicated, size " << size;
     }
+}
+
+// McIlroy's adversary ("A Killer Adversary for Quicksort"): values are fixed only when
+// the sort compares them, always so that the pivot turns out as bad as it can be. The
+// values given in the end are an input on which that sort does its worst.
+class KillerAdversary {
+public:
+    explicit KillerAdversary(int n) : m_gas(n), m_values(static_cast<std::size_t>(n), n) {}
+
+    bool after(int x, int y) {
+        ++comparisons;
+        if (value(x) == m_gas && value(y) == m_gas) {
+            freeze(x == m_candidate ? x : y);
+        }
+        if (value(x) == m_gas) {
+            m_candidate = x;
+        } else if (value(y) == m_gas) {
+            m_candidate = y;
+        }
+        return value(x) > value(y);
+    }
+
+    /// The input built: position i holds the value element i ended up with.
+    std::vector<int> values() {
+        for (int i = 0; i < m_gas; ++i) {
+            if (value(i) == m_gas) {
+                freeze(i);
+            }
+        }
+        return m_values;
+    }
+
+    long long comparisons = 0;
+
+private:
+    int& value(int x) { return m_values[static_cast<std::size_t>(x)]; }
+    void freeze(int x) { value(x) = m_solid++; }
+
+    int m_gas;
+    std::vector<int> m_values;
+    int m_solid = 0;
+    int m_candidate = 0;
+};
+
+// The catalogue's quicksort (middle pivot) took quadratic time on an order built against
+// it, which a medium can hold; past 2*log2(n) levels heapsort now finishes the part.
+TEST(CatalogueSortTest, AnOrderBuiltAgainstTheQuicksortTakesNoMoreThanNLogN) {
+    constexpr int kCount = 6000;
+    constexpr int kUnbounded = 1 << 30;
+    std::vector<int> elements(kCount);
+    for (int i = 0; i < kCount; ++i) {
+        elements[static_cast<std::size_t>(i)] = i;
+    }
+    KillerAdversary adversary(kCount);
+    const auto adversarial = [&adversary](int x, int y) { return adversary.after(x, y); };
+    BoundedQuickSort(elements, adversarial, kUnbounded).sort(0, kCount - 1);
+    const std::vector<int> killer = adversary.values();
+
+    const auto countComparisons = [&killer](int depthLimit) {
+        std::vector<int> input = killer;
+        long long comparisons = 0;
+        const auto counted = [&comparisons](int a, int b) {
+            ++comparisons;
+            return a > b;
+        };
+        BoundedQuickSort(input, counted, depthLimit).sort(0, kCount - 1);
+        EXPECT_TRUE(std::is_sorted(input.begin(), input.end()));
+        return comparisons;
+    };
+    const double nLogN = kCount * std::log2(kCount);
+    // The order is a real killer for the unbounded sort ...
+    EXPECT_GT(countComparisons(kUnbounded), static_cast<long long>(kCount) * kCount / 8);
+    // ... and the bounded one sorts it in O(n log n).
+    EXPECT_LT(countComparisons(-1), static_cast<long long>(4 * nLogN));
+
+    // The same order as catalogue lines: every line in place, none lost.
+    std::vector<std::string> lines;
+    for (const int value : killer) {
+        char text[16];
+        std::snprintf(text, sizeof text, "F%06d.TXT", value);
+        lines.emplace_back(text);
+    }
+    TextArena arena;
+    LineList list = makeLines(arena, lines);
+    QuickSortLines(list, 0, kCount - 1);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(texts(list), lines);
 }
 
 TEST(CatalogueSortTest, ThirteenEqualElementsKeepTheirOrderFourteenLoseNone) {
