@@ -1,5 +1,6 @@
 #include "CliRunner.h"
 
+#include "support/LimitedPrivileges.h"
 #include "support/TempTree.h"
 #include "support/TimeZones.h"
 
@@ -12,22 +13,35 @@
 
 namespace zuzozav::test {
 
+namespace {
+
+void limitFileSize(long bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+} // namespace
+
 CliResult RunCli(const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env, const std::string& cwd,
                  long fileSizeLimit) {
-    return RunCli(args, env, cwd, [fileSizeLimit] {
-        if (fileSizeLimit > 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{static_cast<rlim_t>(fileSizeLimit),
-                               static_cast<rlim_t>(fileSizeLimit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-    });
+    RunOptions options;
+    options.fileSizeLimit = fileSizeLimit;
+    return RunCli(args, env, cwd, options);
 }
 
 CliResult RunCli(const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env, const std::string& cwd,
                  const std::function<void()>& inChild) {
+    RunOptions options;
+    options.inChild = inChild;
+    return RunCli(args, env, cwd, options);
+}
+
+CliResult RunCli(const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& env, const std::string& cwd,
+                 const RunOptions& options) {
     TempTree capture;
     const std::string outPath = capture.path("out");
     const std::string errPath = capture.path("err");
@@ -63,7 +77,15 @@ CliResult RunCli(const std::vector<std::string>& args,
         if (chdir(cwd.c_str()) != 0) {
             _exit(127);
         }
-        inChild();
+        if (options.fileSizeLimit > 0) {
+            limitFileSize(options.fileSizeLimit);
+        }
+        if (options.inChild) {
+            options.inChild();
+        }
+        if (options.withoutFileCapabilities) {
+            DropFileCapabilitiesOrExit();
+        }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
@@ -71,9 +93,7 @@ CliResult RunCli(const std::vector<std::string>& args,
     waitpid(pid, &status, 0);
     CliResult result;
     // Killed by a signal: minus its number, never mistaken for an exit status.
-    result.status = WIFEXITED(status)     ? WEXITSTATUS(status)
-                    : WIFSIGNALED(status) ? -WTERMSIG(status)
-                                          : -1000;
+    result.status = ChildStatus(status);
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;

@@ -7,6 +7,21 @@
 
 namespace zuzozav::test {
 
+/// How zuzozav-cli is started.
+struct RunOptions {
+    /// Above 0: caps the size of every file the program writes, so a write fails part way.
+    long fileSizeLimit = 0;
+    /// Run in the child just before the program starts, after the standard descriptors
+    /// are redirected and the folder changed to cwd, with the capabilities the test has:
+    /// to set a limit, a umask, close a descriptor or remove the current folder.
+    std::function<void()> inChild;
+    /// Start the program without CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH and CAP_FOWNER
+    /// (see support/LimitedPrivileges.h), with the same uid: root then meets file modes as
+    /// any owner does, so a permission test means the same as root and as a normal user.
+    /// A child that cannot drop them exits with kFileCapabilitiesKept, saying why.
+    bool withoutFileCapabilities = false;
+};
+
 /// What one run of zuzozav-cli gave.
 struct CliResult {
     int status = -1;
@@ -28,5 +43,10 @@ CliResult RunCli(const std::vector<std::string>& args,
 CliResult RunCli(const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env, const std::string& cwd,
                  const std::function<void()>& inChild);
+
+/// As above, started as options say.
+CliResult RunCli(const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& env, const std::string& cwd,
+                 const RunOptions& options);
 
 } // namespace zuzozav::test
