@@ -1,4 +1,5 @@
 #include "platform/ResolvedPath.h"
+#include "support/LimitedPrivileges.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -77,16 +78,18 @@ TEST_F(ResolvedPathTest, PathsResolveAsTheKernelFindsThem) {
     EXPECT_EQ(ResolvedPath::Resolve(m_root + "/l/../c").path, m_root + "/a/c");
 }
 
+// Root too: without the file capabilities the mode binds it as it binds any owner.
 TEST_F(ResolvedPathTest, AFolderThatMayNotBeSearchedGivesItsReason) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may search any folder";
-    }
     tree.file("locked/x");
-    chmod(tree.path("locked").c_str(), 0);
-    const ResolvedPath resolved = ResolvedPath::Resolve("locked/x");
+    ASSERT_EQ(chmod(tree.path("locked").c_str(), 0), 0);
+    const int status = RunWithoutFileCapabilities([] {
+        const ResolvedPath resolved = ResolvedPath::Resolve("locked/x");
+        EXPECT_EQ(resolved.path, "");
+        EXPECT_EQ(resolved.error, EACCES);
+        return 0;
+    });
     chmod(tree.path("locked").c_str(), 0755);
-    EXPECT_EQ(resolved.path, "");
-    EXPECT_EQ(resolved.error, EACCES);
+    EXPECT_EQ(status, 0);
 }
 
 // A deleted current folder used to make "." the root folder "/".
