@@ -101,15 +101,22 @@ TEST_F(ResolvedPathTest, ADeletedCurrentFolderIsAFailureOfItsOwn) {
             _exit(2);
         }
         const ResolvedPath resolved = ResolvedPath::Resolve(".");
-        _exit(resolved.path.empty() && resolved.workingFolderFailed && resolved.error == ENOENT
+        if (!resolved.path.empty() || !resolved.workingFolderFailed || resolved.error != ENOENT) {
+            _exit(1);
+        }
+        // An absolute path does not need the current folder.
+        const ResolvedPath absolute = ResolvedPath::Resolve(m_root + "/l/../c");
+        _exit(absolute.path == m_root + "/a/c" && !absolute.workingFolderFailed &&
+                      absolute.error == 0
                   ? 0
-                  : 1);
+                  : 3);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    // An absolute path does not need the current folder.
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: \".\" was not a failure of its own, 2: the "
+                                         "folder could not be removed, 3: an absolute path "
+                                         "failed";
 }
 
 } // namespace
