@@ -53,13 +53,17 @@ protected:
     }
 
     CliResult run(
-        const std::vector<std::string>& args, const std::function<void()>& inChild = [] {}) {
+        const std::vector<std::string>& args, const std::function<void()>& inChild = [] {},
+        bool withoutFileCapabilities = false) {
+        RunOptions options;
+        options.inChild = inChild;
+        options.withoutFileCapabilities = withoutFileCapabilities;
         return RunCli(args,
                       {{"LC_ALL", "C.UTF-8"},
                        {"TZ", kZoneUtc},
                        {"HOME", tree.path("home")},
                        {"XDG_CONFIG_HOME", tree.path("config")}},
-                      tree.root(), inChild);
+                      tree.root(), options);
     }
 
     TempTree tree;
@@ -76,7 +80,7 @@ TEST_F(ExportFaultTest, AFailedExportLeavesTheOldFileAsItWas) {
         std::string output;  ///< the -o argument
         std::string checked; ///< the file that must keep the old text
         std::function<void()> inChild;
-        bool needsNormalUser;
+        bool withoutFileCapabilities; ///< so that root, like any owner, is held to the mode
         std::string message;
     } cases[] = {
         {"file size limit", "out/old.txt", "out/old.txt", [] { limitFileSize(100); }, false,
@@ -89,13 +93,10 @@ TEST_F(ExportFaultTest, AFailedExportLeavesTheOldFileAsItWas) {
          "Access to out/old.txt was denied"},
     };
     for (const auto& c : cases) {
-        if (c.needsNormalUser && isRoot()) {
-            std::cout << "skipped as root (root may write a read-only file): " << c.name << "\n";
-            continue;
-        }
         const auto outBefore = NamesIn(tree.path("out"));
         const auto realBefore = NamesIn(tree.path("real"));
-        const CliResult result = run({"-q", "-o", c.output, "Data"}, c.inChild);
+        const CliResult result =
+            run({"-q", "-o", c.output, "Data"}, c.inChild, c.withoutFileCapabilities);
         EXPECT_EQ(result.status, 4) << c.name << ": " << result.err;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << c.name << ": " << result.err;
         EXPECT_EQ(ReadFile(tree.path(c.checked)), kOld) << c.name;
@@ -130,14 +131,13 @@ TEST_F(ExportFaultTest, ANewExportGetsTheModeTheUmaskGives) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// Root too: without the file capabilities the mode binds it as it binds any owner.
 TEST_F(ExportFaultTest, AWritableFileInAnUnwritableFolderIsStillWritten) {
-    if (isRoot()) {
-        GTEST_SKIP() << "root may make files in any folder";
-    }
     struct stat before;
     ASSERT_EQ(stat(tree.path("out/old.txt").c_str(), &before), 0);
     ASSERT_EQ(chmod(tree.path("out").c_str(), 0555), 0);
-    const CliResult result = run({"-q", "-o", "out/old.txt", "Data"});
+    const CliResult result = run(
+        {"-q", "-o", "out/old.txt", "Data"}, [] {}, true);
     chmod(tree.path("out").c_str(), 0755);
     EXPECT_EQ(result.status, 0) << result.err;
     struct stat after;
@@ -151,10 +151,8 @@ TEST_F(ExportFaultTest, AWritableFileInAnUnwritableFolderIsStillWritten) {
 TEST_F(ExportFaultTest, AFailedExportInPlaceKeepsTheOldText) {
     makeManyFiles();
     ASSERT_EQ(chmod(tree.path("out").c_str(), 0555), 0);
-    const CliResult result = run({"-q", "-o", "out/old.txt", "Many"}, [] {
-        DropFileCapabilitiesOrExit();
-        limitFileSize(4096);
-    });
+    const CliResult result = run(
+        {"-q", "-o", "out/old.txt", "Many"}, [] { limitFileSize(4096); }, true);
     chmod(tree.path("out").c_str(), 0755);
     EXPECT_EQ(result.status, 4) << result.err;
     EXPECT_NE(result.err.find("An error occurred while accessing out/old.txt: File too large."),

@@ -27,11 +27,14 @@ protected:
 
     CliResult run(
         const std::vector<std::string>& args, const std::string& cwd,
-        const std::function<void()>& inChild = [] {}) {
+        const std::function<void()>& inChild = [] {}, bool withoutFileCapabilities = false) {
+        RunOptions options;
+        options.inChild = inChild;
+        options.withoutFileCapabilities = withoutFileCapabilities;
         return RunCli(
             args,
             {{"LC_ALL", "C.UTF-8"}, {"TZ", kZoneUtc}, {"XDG_CONFIG_HOME", tree.path("config")}},
-            cwd, inChild);
+            cwd, options);
     }
 
     TempTree tree;
@@ -77,15 +80,14 @@ TEST_F(PathResolutionTest, UnusablePathsAndCurrentFoldersExitWithTheirReason) {
     }
 }
 
+// Root too: without the file capabilities the mode binds it as it binds any owner.
 TEST_F(PathResolutionTest, AFolderThatMayNotBeSearchedGivesPermissionDenied) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may search any folder";
-    }
     tree.file("locked/x");
-    chmod(tree.path("locked").c_str(), 0);
-    const CliResult result = run({"-o", "-", "locked/x"}, tree.root());
+    ASSERT_EQ(chmod(tree.path("locked").c_str(), 0), 0);
+    const CliResult result = run(
+        {"-o", "-", "locked/x"}, tree.root(), [] {}, true);
     chmod(tree.path("locked").c_str(), 0755);
-    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.status, 3) << result.err;
     EXPECT_NE(result.err.find("cannot use locked/x: Permission denied"), std::string::npos)
         << result.err;
 }

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <functional>
-#include <grp.h>
 #include <map>
 #include <string>
 #include <sys/resource.h>
@@ -24,14 +23,11 @@ namespace zuzozav::test {
 namespace {
 
 // What the child does before zuzozav-cli starts: with openFiles above 0, set its
-// descriptor limit (soft and hard); with nobody, become uid and gid 65534.
-std::function<void()> childSetup(bool nobody, rlim_t openFiles = 0) {
-    return [nobody, openFiles] {
+// descriptor limit (soft and hard).
+std::function<void()> childSetup(rlim_t openFiles = 0) {
+    return [openFiles] {
         const rlimit limit{openFiles, openFiles};
         if (openFiles > 0 && setrlimit(RLIMIT_NOFILE, &limit) != 0) {
-            _exit(126);
-        }
-        if (nobody && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
             _exit(126);
         }
     };
@@ -40,26 +36,22 @@ std::function<void()> childSetup(bool nobody, rlim_t openFiles = 0) {
 const std::map<std::string, std::string> kEnvironment = {{"LC_ALL", "C.UTF-8"}, {"TZ", kZoneUtc}};
 
 // A folder that can be read but not searched (mode 644: its entries cannot be described)
-// and one that cannot be read (mode 0), walked by a user other than root.
+// and one that cannot be read (mode 0), walked without the file capabilities, so that
+// root, like any owner, is held to the modes.
 TEST(UnreadableTreeTest, FoldersAndEntriesThatCannotBeReadAreNamedAndStatusIsFive) {
-    const bool root = geteuid() == 0;
     TempTree tree;
     tree.file("Top/NoSearch/x.txt", 1);
     tree.file("Top/NoSearch/y.txt", 2);
     tree.file("Top/NoRead/z.txt", 3);
     tree.file("Top/ok.txt", 4);
     tree.folder("out");
-    // Only inside the folder this test made: the other user may enter it and write "out".
-    ASSERT_EQ(chmod(tree.root().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(tree.path("out").c_str(), 0777), 0);
     ASSERT_EQ(chmod(tree.path("Top/NoSearch").c_str(), 0644), 0);
     ASSERT_EQ(chmod(tree.path("Top/NoRead").c_str(), 0), 0);
-    if (root && RunCli({"--version"}, kEnvironment, tree.root(), childSetup(true)).status != 0) {
-        GTEST_SKIP() << "zuzozav-cli cannot be run by uid 65534 from where it was built";
-    }
+    RunOptions limited;
+    limited.withoutFileCapabilities = true;
     const CliResult run =
         RunCli({"-q", "--tab", "--no-thousands", "--hidden", "-o", tree.path("out/x.txt"), "Top"},
-               kEnvironment, tree.root(), childSetup(root));
+               kEnvironment, tree.root(), limited);
     chmod(tree.path("Top/NoSearch").c_str(), 0755);
     chmod(tree.path("Top/NoRead").c_str(), 0755);
     EXPECT_EQ(run.status, kExitUnreadable) << run.err;
@@ -125,8 +117,8 @@ TEST(UnreadableTreeTest, DeepChainGivesTheSameExportUnderALowDescriptorLimit) {
     for (const std::string jobs : {"1", "4"}) {
         const std::vector<std::string> args = {"-q",   "-j", jobs, "--tab", "--no-thousands",
                                                "Chain"};
-        const CliResult plenty = RunCli(args, kEnvironment, tree.root(), childSetup(false));
-        const CliResult tight = RunCli(args, kEnvironment, tree.root(), childSetup(false, 64));
+        const CliResult plenty = RunCli(args, kEnvironment, tree.root(), childSetup());
+        const CliResult tight = RunCli(args, kEnvironment, tree.root(), childSetup(64));
         // The folders past PATH_MAX cannot be opened, as before, but are named now.
         EXPECT_EQ(plenty.status, kExitUnreadable) << plenty.err.substr(0, 300);
         EXPECT_NE(plenty.err.find("': File name too long\n"), std::string::npos);

@@ -1,5 +1,6 @@
 #include "platform/AtomicFileWriter.h"
 #include "platform/PendingFiles.h"
+#include "support/LimitedPrivileges.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,6 @@ const std::string kNew = "the new export, longer than the old one\r\n";
 
 bool writeAll(int fd, const std::string& text) {
     return ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-}
-
-bool isRoot() {
-    return geteuid() == 0;
 }
 
 class AtomicFileWriterTest : public ::testing::Test {
@@ -119,29 +116,34 @@ TEST_F(AtomicFileWriterTest, WhatCannotBeReplacedFailsAsOpeningItWould) {
     EXPECT_EQ(NamesIn(tree.path("out")), (std::set<std::string>{"a folder", "old.txt"}));
 }
 
+// Root too: without the file capabilities the mode binds it as it binds any owner.
 TEST_F(AtomicFileWriterTest, AReadOnlyFileIsRefused) {
-    if (isRoot()) {
-        GTEST_SKIP() << "root may write a read-only file";
-    }
     ASSERT_EQ(chmod(tree.path("out/old.txt").c_str(), 0444), 0);
-    AtomicFileWriter writer;
-    EXPECT_FALSE(writer.Open(tree.path("out/old.txt")));
-    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(RunWithoutFileCapabilities([&] {
+                  AtomicFileWriter writer;
+                  const bool opened = writer.Open(tree.path("out/old.txt"));
+                  const int error = errno;
+                  EXPECT_FALSE(opened);
+                  EXPECT_EQ(error, EACCES);
+                  return 0;
+              }),
+              0);
     EXPECT_EQ(ReadFile(tree.path("out/old.txt")), kOld);
     EXPECT_EQ(NamesIn(tree.path("out")), std::set<std::string>{"old.txt"});
 }
 
 TEST_F(AtomicFileWriterTest, AWritableFileInAnUnwritableFolderIsWrittenInPlace) {
-    if (isRoot()) {
-        GTEST_SKIP() << "root may make files in any folder";
-    }
     ASSERT_EQ(chmod(tree.path("out").c_str(), 0555), 0);
-    AtomicFileWriter writer;
-    const bool opened = writer.Open(tree.path("out/old.txt"));
-    const bool inPlace = writer.writesInPlace();
-    const bool written = opened && writeAll(writer.fd(), kNew) && writer.Commit();
+    const int status = RunWithoutFileCapabilities([&] {
+        AtomicFileWriter writer;
+        const bool opened = writer.Open(tree.path("out/old.txt"));
+        const bool inPlace = writer.writesInPlace();
+        const bool written = opened && writeAll(writer.fd(), kNew) && writer.Commit();
+        EXPECT_TRUE(opened && inPlace && written);
+        return 0;
+    });
     chmod(tree.path("out").c_str(), 0755);
-    EXPECT_TRUE(opened && inPlace && written);
+    EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFile(tree.path("out/old.txt")), kNew);
 }
 

@@ -83,7 +83,8 @@ TEST_F(LimitedPrivilegesTest, AFunctionMeetsFileModesAsTheirOwnerWithTheSameUser
 // Only root can make a file of another user to try this on.
 TEST_F(LimitedPrivilegesTest, AFunctionMayNotChangeTheModeOfAnotherUsersFile) {
     const std::string theirs = tree.file("theirs.txt", 1);
-    if (chown(theirs.c_str(), 65534, 65534) != 0) {
+    const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+    if (chown(theirs.c_str(), other, other) != 0) {
         GTEST_SKIP() << "this user cannot give a file to another user";
     }
     EXPECT_EQ(

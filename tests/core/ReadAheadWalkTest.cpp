@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -391,7 +392,7 @@ TEST(ReadAheadWalkTest, PathLengthLimitHoldsForFoldersOpenedFromTheirParent) {
 }
 
 // Threads that cannot be started (EAGAIN: too many processes) are done without: the walk
-// goes on with those there are, or reads for itself with none.
+// goes on with those there are, or reads for itself with none, and tries no more.
 TEST(ReadAheadWalkTest, ThreadsThatCannotBeStartedAreDoneWithout) {
     LocaleScope scope("C.UTF-8");
     TempTree tree;
@@ -402,21 +403,31 @@ TEST(ReadAheadWalkTest, ThreadsThatCannotBeStartedAreDoneWithout) {
     plainEnumeration(fileSystem, tree.root(), rules, 0, plain);
     for (const unsigned startable : {0u, 1u, 3u}) {
         for (const unsigned threads : {1u, 4u, 0u}) {
-            unsigned started = 0;
+            // Asked for from the walk's threads, under its lock: atomic, to be read here.
+            std::atomic<unsigned> calls = 0;
+            std::atomic<unsigned> started = 0;
             WalkReadAhead::Options options;
             options.threads = threads;
             options.startThread = [&](std::function<void()> body) {
+                ++calls;
                 if (started == startable) {
                     throw std::system_error(EAGAIN, std::generic_category());
                 }
                 ++started;
                 return std::thread(std::move(body));
             };
+            const std::string what = std::to_string(startable) + " of " + std::to_string(threads);
             WalkReadAhead stream(fileSystem, tree.root(), rules, options);
             std::vector<std::string> streamed;
             streamEnumeration(stream, 0, streamed);
-            EXPECT_EQ(streamed, plain) << startable << " of " << threads;
-            EXPECT_LE(stream.threadsStarted(), startable);
+            EXPECT_EQ(streamed, plain) << what;
+            EXPECT_EQ(stream.threadsStarted(), started.load()) << what;
+            // After the first refusal no thread is asked for again.
+            EXPECT_LE(calls.load(), startable + 1) << what;
+            if (threads != 0) {
+                // A fixed number is asked for at once, until one is refused.
+                EXPECT_EQ(calls.load(), std::min(threads, startable + 1)) << what;
+            }
         }
     }
 }

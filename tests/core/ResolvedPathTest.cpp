@@ -1,4 +1,5 @@
 #include "platform/ResolvedPath.h"
+#include "support/LimitedPrivileges.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -77,16 +78,18 @@ TEST_F(ResolvedPathTest, PathsResolveAsTheKernelFindsThem) {
     EXPECT_EQ(ResolvedPath::Resolve(m_root + "/l/../c").path, m_root + "/a/c");
 }
 
+// Root too: without the file capabilities the mode binds it as it binds any owner.
 TEST_F(ResolvedPathTest, AFolderThatMayNotBeSearchedGivesItsReason) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may search any folder";
-    }
     tree.file("locked/x");
-    chmod(tree.path("locked").c_str(), 0);
-    const ResolvedPath resolved = ResolvedPath::Resolve("locked/x");
+    ASSERT_EQ(chmod(tree.path("locked").c_str(), 0), 0);
+    const int status = RunWithoutFileCapabilities([] {
+        const ResolvedPath resolved = ResolvedPath::Resolve("locked/x");
+        EXPECT_EQ(resolved.path, "");
+        EXPECT_EQ(resolved.error, EACCES);
+        return 0;
+    });
     chmod(tree.path("locked").c_str(), 0755);
-    EXPECT_EQ(resolved.path, "");
-    EXPECT_EQ(resolved.error, EACCES);
+    EXPECT_EQ(status, 0);
 }
 
 // A deleted current folder used to make "." the root folder "/".
@@ -98,15 +101,22 @@ TEST_F(ResolvedPathTest, ADeletedCurrentFolderIsAFailureOfItsOwn) {
             _exit(2);
         }
         const ResolvedPath resolved = ResolvedPath::Resolve(".");
-        _exit(resolved.path.empty() && resolved.workingFolderFailed && resolved.error == ENOENT
+        if (!resolved.path.empty() || !resolved.workingFolderFailed || resolved.error != ENOENT) {
+            _exit(1);
+        }
+        // An absolute path does not need the current folder.
+        const ResolvedPath absolute = ResolvedPath::Resolve(m_root + "/l/../c");
+        _exit(absolute.path == m_root + "/a/c" && !absolute.workingFolderFailed &&
+                      absolute.error == 0
                   ? 0
-                  : 1);
+                  : 3);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    // An absolute path does not need the current folder.
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: \".\" was not a failure of its own, 2: the "
+                                         "folder could not be removed, 3: an absolute path "
+                                         "failed";
 }
 
 } // namespace

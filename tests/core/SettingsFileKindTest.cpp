@@ -1,5 +1,6 @@
 #include "app/SettingsBatch.h"
 #include "app/SettingsStore.h"
+#include "support/LimitedPrivileges.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -44,16 +45,18 @@ TEST(SettingsFileKindTest, OnlyARegularFileOfAtMost16MiBIsRead) {
     }
 }
 
+// Root too: without the file capabilities the mode binds it as it binds any owner.
 TEST(SettingsFileKindTest, AFileThatMayNotBeReadGivesItsReason) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may read any file";
-    }
     TempTree tree;
     std::ofstream(tree.path("locked.INI")) << "[Options]\nOutputFormat=1\n";
-    chmod(tree.path("locked.INI").c_str(), 0);
-    const SettingsStore store(tree.path("locked.INI"));
-    EXPECT_EQ(store.readProblem(), Problem::Unreadable);
-    EXPECT_EQ(store.readError(), EACCES);
+    ASSERT_EQ(chmod(tree.path("locked.INI").c_str(), 0), 0);
+    EXPECT_EQ(RunWithoutFileCapabilities([&] {
+                  const SettingsStore store(tree.path("locked.INI"));
+                  EXPECT_EQ(store.readProblem(), Problem::Unreadable);
+                  EXPECT_EQ(store.readError(), EACCES);
+                  return 0;
+              }),
+              0);
 }
 
 // One OK of a dialog whose store could not be written gave one message per key, each

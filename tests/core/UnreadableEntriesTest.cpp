@@ -13,6 +13,7 @@
 #include "platform/PosixLocaleText.h"
 #include "platform/SilentPrompts.h"
 #include "support/FaultyFileSystem.h"
+#include "support/LimitedPrivileges.h"
 #include "support/LocaleScope.h"
 #include "support/TempTree.h"
 
@@ -167,12 +168,9 @@ TEST(UnreadableEntriesTest, WhatCannotBeReadIsLeftOutAndReportedInOrder) {
 }
 
 // The faults for real: a folder that can be read but not searched (its entries cannot be
-// described) and one that cannot be read at all. Root reads both, so this needs a user.
+// described) and one that cannot be read at all. Walked without the file capabilities, so
+// that root, like any owner, is held to the modes.
 TEST(UnreadableEntriesTest, FoldersWithoutPermissionAreReported) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads every folder; zuzozav-cli's tests cover this through "
-                        "setpriv";
-    }
     LocaleScope scope("C.UTF-8");
     TempTree tree;
     tree.file("Top/NoSearch/x.txt", 1);
@@ -180,20 +178,24 @@ TEST(UnreadableEntriesTest, FoldersWithoutPermissionAreReported) {
     tree.file("Top/ok.txt", 1);
     ASSERT_EQ(chmod(tree.path("Top/NoSearch").c_str(), 0644), 0);
     ASSERT_EQ(chmod(tree.path("Top/NoRead").c_str(), 0), 0);
-    PosixFileSystem fileSystem;
-    const Walked plain = walkWith(fileSystem, tree.path("Top"), false, 0);
-    std::vector<std::string> reports = plain.reports;
-    std::sort(reports.begin(), reports.end());
-    EXPECT_EQ(reports, (std::vector<std::string>{tree.path("Top/NoRead") + ": 13",
-                                                 tree.path("Top/NoSearch/x.txt") + ": 13"}));
-    EXPECT_EQ(plain.files, 1);
-    for (const unsigned threads : {1u, 4u, 0u}) {
-        const Walked ahead = walkWith(fileSystem, tree.path("Top"), true, threads);
-        EXPECT_EQ(ahead.records, plain.records) << threads;
-        EXPECT_EQ(ahead.reports, plain.reports) << threads;
-    }
+    const int status = RunWithoutFileCapabilities([&] {
+        PosixFileSystem fileSystem;
+        const Walked plain = walkWith(fileSystem, tree.path("Top"), false, 0);
+        std::vector<std::string> reports = plain.reports;
+        std::sort(reports.begin(), reports.end());
+        EXPECT_EQ(reports, (std::vector<std::string>{tree.path("Top/NoRead") + ": 13",
+                                                     tree.path("Top/NoSearch/x.txt") + ": 13"}));
+        EXPECT_EQ(plain.files, 1);
+        for (const unsigned threads : {1u, 4u, 0u}) {
+            const Walked ahead = walkWith(fileSystem, tree.path("Top"), true, threads);
+            EXPECT_EQ(ahead.records, plain.records) << threads;
+            EXPECT_EQ(ahead.reports, plain.reports) << threads;
+        }
+        return 0;
+    });
     chmod(tree.path("Top/NoSearch").c_str(), 0755);
     chmod(tree.path("Top/NoRead").c_str(), 0755);
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace

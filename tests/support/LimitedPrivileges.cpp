@@ -21,7 +21,8 @@ namespace {
 
 constexpr int kFileCapabilities[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
 
-// libc has no wrapper for these two; libcap is no dependency of the project.
+// The sets as capget and capset take them: through the raw system calls, as libc has no
+// wrapper and libcap is no dependency of the project.
 struct CapabilitySets {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};

@@ -24,6 +24,9 @@ inline constexpr int kFileCapabilitiesKept = 125;
 /// starts gets them back, root or not (set-user-id and file capabilities give nothing
 /// then). For a normal user this changes nothing it had. False, with errno, when they
 /// could not be dropped. The process cannot get them back: call it only in a child.
+/// Other capabilities stay (a test may still mount, say). A program root starts gets what
+/// the bounding and inheritable sets hold, so lowering those is enough; SECBIT_NOROOT is
+/// not needed, and would take every capability at the next exec.
 bool DropFileCapabilities();
 
 /// The same, in a forked child: when the capabilities cannot be dropped, writes why to
