@@ -67,7 +67,7 @@ protected:
                 const SignalsBlockedScope signalsBlocked;
                 worker = std::thread([end = go[0]] {
                     char byte;
-                    (void)!read(end, &byte, 1); // ends with the process
+                    (void)!read(end, &byte, 1); // its byte of "go"
                 });
             }
             AtomicFileWriter writer;
@@ -80,6 +80,7 @@ protected:
             }
             const bool pending = namesIn(tree.path("out")).size() == 2;
             writer.Abandon();
+            worker.join();
             _exit(pending ? 0 : 1);
         }
         char byte = 0;
