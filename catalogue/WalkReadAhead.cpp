@@ -1,6 +1,7 @@
 #include "catalogue/WalkReadAhead.h"
 
 #include "catalogue/FolderWalk.h"
+#include "platform/SignalsBlockedScope.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -173,6 +174,7 @@ std::size_t WalkReadAhead::threadsStarted() {
 
 // m_mutex held. A thread that cannot be started is done without, and no more are tried.
 void WalkReadAhead::startThreads(unsigned count) {
+    const SignalsBlockedScope signalsBlocked; // the exit signals go to the main thread
     while (m_threads.size() < count && !m_stopping) {
         const auto index = static_cast<unsigned>(m_threads.size());
         try {

@@ -1,34 +1,14 @@
 #include "cli/ProcessSetup.h"
 
-#include "platform/PendingFiles.h"
-
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace zuzozav {
-namespace {
 
-constexpr int kExitBySignalBase = 128;
-
-extern "C" void removePendingFilesAndExit(int signalNumber) {
-    PendingFiles::UnlinkAll();
-    _exit(kExitBySignalBase + signalNumber);
-}
-
-} // namespace
-
-void InstallExitSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = removePendingFilesAndExit;
-    sigemptyset(&action.sa_mask);
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&action.sa_mask, signalNumber);
-    }
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signalNumber, &action, nullptr);
-    }
+void IgnoreWriteFailureSignals() {
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
 }

@@ -1,5 +1,6 @@
 #include "cli/CliApp.h"
 #include "cli/ProcessSetup.h"
+#include "platform/ExitSignals.h"
 #include "platform/ProcessLimits.h"
 
 #include <clocale>
@@ -7,7 +8,8 @@
 
 int main(int argc, char** argv) {
     zuzozav::ReserveStandardDescriptors();
-    zuzozav::InstallExitSignalHandlers();
+    zuzozav::ExitSignals::InstallHandlers();
+    zuzozav::IgnoreWriteFailureSignals();
     std::setlocale(LC_ALL, "");
     zuzozav::RaiseOpenFileLimit();
     try {

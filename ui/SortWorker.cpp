@@ -1,6 +1,7 @@
 #include "ui/SortWorker.h"
 
 #include "app/StringTable.h"
+#include "platform/SignalsBlockedScope.h"
 #include "session/CatalogueSession.h"
 
 #include <system_error>
@@ -30,6 +31,7 @@ void SortWorker::StartSort() {
     m_timer.start();
     m_session.EnableControls(false);
     try {
+        const SignalsBlockedScope signalsBlocked; // the exit signals go to the main thread
         m_thread = std::thread([this] { SortWorkerProc(); });
     } catch (const std::system_error&) {
         // No thread to be had: sort here rather than leave the dialog locked for good.

@@ -1,6 +1,7 @@
 // The desktop program: its command line, the window system, the single-instance guard and
 // the main dialog.
 
+#include "platform/ExitSignals.h"
 #include "ui/CZuzozavApp.h"
 #include "ui/DisplayStartGuard.h"
 #include "ui/StartCommandLine.h"
@@ -15,6 +16,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    // Before any thread: an interrupted export leaves no new file beside its target.
+    zuzozav::ExitSignals::InstallHandlers();
     std::setlocale(LC_ALL, "");
 
     // --help, --version, usage errors and missing PATHs are answered before any window

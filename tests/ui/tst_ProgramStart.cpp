@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -64,6 +66,26 @@ QString UnusedDisplay() {
     }
 }
 
+// The signals of a process's status line (SigCgt: caught, SigIgn: ignored).
+QList<int> SignalsOf(qint64 pid, const QByteArray& field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    QList<int> numbers;
+    if (!status.open(QIODevice::ReadOnly)) {
+        return numbers;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':')) {
+            const quint64 mask = line.mid(field.size() + 1).trimmed().toULongLong(nullptr, 16);
+            for (const int number : {SIGHUP, SIGINT, SIGTERM}) {
+                if ((mask >> (number - 1)) & 1) {
+                    numbers.append(number);
+                }
+            }
+        }
+    }
+    return numbers;
+}
+
 } // namespace
 
 class ProgramStartTest : public QObject {
@@ -76,6 +98,8 @@ private Q_SLOTS:
     void no_window_says_why_in_one_line();
     void offscreen_platform_opens_the_window_data();
     void offscreen_platform_opens_the_window();
+    void exit_signals_are_taken_unless_ignored_at_start_data();
+    void exit_signals_are_taken_unless_ignored_at_start();
 
 private:
     QTemporaryDir m_folder;
@@ -183,6 +207,50 @@ void ProgramStartTest::offscreen_platform_opens_the_window() {
     process.terminate();
     QVERIFY(process.waitForFinished(60000));
     QVERIFY2(!process.readAllStandardError().contains("cannot open a window"), "start failed");
+}
+
+void ProgramStartTest::exit_signals_are_taken_unless_ignored_at_start_data() {
+    QTest::addColumn<int>("ignored");
+    QTest::addColumn<QList<int>>("caught");
+    QTest::newRow("none ignored") << 0 << QList<int>{SIGHUP, SIGINT, SIGTERM};
+    QTest::newRow("hang-up ignored (nohup)") << int{SIGHUP} << QList<int>{SIGINT, SIGTERM};
+    QTest::newRow("Ctrl-C ignored (background job)") << int{SIGINT} << QList<int>{SIGHUP, SIGTERM};
+}
+
+// The desktop program left its new export file behind on Ctrl-C, SIGTERM and SIGHUP: it
+// takes them as the command-line program does, and leaves an ignored one ignored.
+void ProgramStartTest::exit_signals_are_taken_unless_ignored_at_start() {
+    QFETCH(int, ignored);
+    QFETCH(QList<int>, caught);
+    QTemporaryDir home;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setChildProcessModifier([ignored] {
+        for (const int number : {SIGHUP, SIGINT, SIGTERM}) {
+            signal(number, number == ignored ? SIG_IGN : SIG_DFL);
+        }
+    });
+    process.start(kProgram, {});
+    QVERIFY(process.waitForStarted());
+    // The handlers are in place long before the window, whose lock shows it open.
+    const QString lock = home.filePath(QStringLiteral("Zuzozav"));
+    QTRY_VERIFY_WITH_TIMEOUT(process.state() != QProcess::Running || HeldElsewhere(lock), 60000);
+    QCOMPARE(process.state(), QProcess::Running);
+    QCOMPARE(SignalsOf(process.processId(), "SigCgt"), caught);
+    QCOMPARE(SignalsOf(process.processId(), "SigIgn").contains(ignored), ignored != 0);
+    // An ignored signal does not end it; SIGTERM ends it by itself.
+    if (ignored != 0) {
+        kill(static_cast<pid_t>(process.processId()), ignored);
+    }
+    kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), int{SIGTERM});
 }
 
 ZUZOZAV_UI_TEST_MAIN(ProgramStartTest)

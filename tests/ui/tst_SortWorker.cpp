@@ -2,6 +2,7 @@
 // Working, Sorting and Holding data, with the commands each one enables; the spinner; the
 // 2000 ms rule; and a dialog that cannot end while the worker runs.
 
+#include "platform/ExitSignals.h"
 #include "session/CatalogueSession.h"
 #include "support/MainDialogHarness.h"
 #include "support/ModalScript.h"
@@ -14,6 +15,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <pthread.h>
 
 using namespace zuzozav;
 using maintest::MainDialogHarness;
@@ -30,6 +33,7 @@ private Q_SLOTS:
     void sorting_refuses_close_and_escape();
     void spinner_continues_across_sorts();
     void quick_sort_waits_the_full_minimum();
+    void sort_thread_leaves_the_exit_signals_to_the_main_thread();
     void empty_record_list_completes_as_usual();
     void completion_exports_at_once_when_export_data_is_on();
     void renders_sorting_to_png();
@@ -233,6 +237,27 @@ void SortWorkerTest::quick_sort_waits_the_full_minimum() {
     QCOMPARE(h.clock().sleeps(), std::vector<std::uint32_t>{SortWorker::kMinimumSortMs});
     QCOMPARE(SortWorker::kMinimumSortMs, 2000u);
     QCOMPARE(SortWorker::kSpinnerPeriodMs, 250);
+}
+
+void SortWorkerTest::sort_thread_leaves_the_exit_signals_to_the_main_thread() {
+    // The worker must not get them blocked from this thread: here they are not.
+    const sigset_t exitSignals = ExitSignals::Set();
+    sigset_t saved;
+    pthread_sigmask(SIG_UNBLOCK, &exitSignals, &saved);
+    MainDialogHarness h(kListingOff);
+    MakeTree(h);
+    h.dialog().open();
+    QVERIFY(h.dropFiles({h.path(QStringLiteral("Data"))}).dropAccepted);
+    QTRY_VERIFY(Idle(h));
+    sigset_t own;
+    pthread_sigmask(SIG_SETMASK, &saved, &own);
+    // The worker asked for its sleep with the mask it started with.
+    QCOMPARE(h.clock().sleeps().size(), std::size_t{1});
+    const sigset_t worker = h.clock().sleeperMask();
+    for (const int number : ExitSignals::kNumbers) {
+        QCOMPARE(sigismember(&worker, number), 1);
+        QCOMPARE(sigismember(&own, number), 0);
+    }
 }
 
 void SortWorkerTest::empty_record_list_completes_as_usual() {

@@ -8,6 +8,7 @@
 #include "platform/ClockPort.h"
 
 #include <condition_variable>
+#include <csignal>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -27,6 +28,8 @@ public:
     std::vector<std::uint32_t> sleeps() const;
     /// True while a sleep waits at the closed gate.
     bool waiting() const;
+    /// The signal mask of the thread that asked for the last sleep.
+    sigset_t sleeperMask() const;
 
 private:
     mutable std::mutex m_mutex;
@@ -34,6 +37,7 @@ private:
     bool m_closed = false;
     bool m_waiting = false;
     std::vector<std::uint32_t> m_sleeps;
+    sigset_t m_sleeperMask{};
 };
 
 } // namespace maintest
