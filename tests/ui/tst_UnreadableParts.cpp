@@ -128,6 +128,7 @@ private Q_SLOTS:
     void listing_says_how_many_and_view_log_names_each();
     void report_keeps_the_count_after_its_automatic_export();
     void a_later_drop_forgets_the_parts_of_the_last();
+    void a_drop_with_nothing_readable_counts_after_no_files();
 };
 
 void UnreadablePartsTest::listing_says_how_many_and_view_log_names_each() {
@@ -244,6 +245,28 @@ void UnreadablePartsTest::a_later_drop_forgets_the_parts_of_the_last() {
     QTRY_VERIFY(script.finished() && Idle(h));
     QCOMPARE(h.status(), QStringLiteral("Data can now be exported"));
     QVERIFY(h.dialog().session().log().unreadable().empty());
+}
+
+void UnreadablePartsTest::a_drop_with_nothing_readable_counts_after_no_files() {
+    MainDialogHarness h(QStringLiteral("[Options]\nProcessType=0\nExportData=1\nAutoView=0\n"
+                                       "[Zuzozav Options]\nMultipleZuzozav=0\n"));
+    UnreadableTree tree(h);
+    PermissionOverrideScope permissions;
+    QVERIFY2(permissions.ok(), std::strerror(permissions.error()));
+    if (!tree.unreadable()) {
+        QSKIP("this file system ignores permissions: nothing here can be made unreadable");
+    }
+    h.dialog().open();
+    ModalScript script(&h.dialog());
+    script.then(OkInSettings);
+    script.pressInMessageBox(QMessageBox::Ok);
+    QVERIFY(h.dropFiles({h.path(QStringLiteral("Data/Locked"))}).dropAccepted);
+    QTRY_VERIFY(script.finished() && Idle(h));
+    QCOMPARE(script.messages(), QStringList({QStringLiteral("Drop Files|No files to process!|%1")
+                                                 .arg(int(QMessageBox::Information))}));
+    QCOMPARE(h.status(), QStringLiteral("Unreadable items: 1 - see View Log"));
+    QCOMPARE(ViewLogText(h), tree.lines().first());
+    QVERIFY(!h.button("exportButton")->isEnabled());
 }
 
 ZUZOZAV_UI_TEST_MAIN(UnreadablePartsTest)
