@@ -13,6 +13,8 @@ enum StringId : unsigned {
     IDS_EXIT_UNSAVED = 40001,
     IDS_NO_LOG = 40002,
     IDS_VIEW_LOG_ERROR = 40003,
+    IDS_UNREADABLE_STATUS = 40004,   ///< the status after a drop with unreadable parts
+    IDS_VIEW_LOG_UNREADABLE = 40005, ///< a View Log line of a part that could not be read
     IDS_DISK_FULL = 40010,
     IDS_ACCESS_DENIED = 40011,
     IDS_FOLDER_MISSING = 40012,

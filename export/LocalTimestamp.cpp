@@ -7,7 +7,6 @@ namespace zuzozav {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86400;
-constexpr std::size_t kDaySlots = 1 << 14; // about 45 years of days
 // Outside these the local year is outside 0001 to 9999 whatever the offset (less than a
 // day either way): 0001-01-01 and 10000-01-01 UTC, a day further out.
 constexpr std::int64_t kFirstPossible = -62135596800 - kSecondsPerDay;
@@ -43,7 +42,11 @@ void appendUnsigned(std::uint64_t value, std::string& out) {
 
 } // namespace
 
-bool LocalTimestamp::lookUpOffset(std::int64_t seconds, long& offset) {
+// Asked of the C library for every second converted, never remembered for a span of time:
+// an offset can hold for as little as a second (a rule such as J100/1,J100/1:00:01), and
+// nothing but a look-up at the instant itself can rule out a change between two instants
+// that show the same offset.
+bool LocalTimestamp::offsetAt(std::int64_t seconds, long& offset) {
     const auto t = static_cast<time_t>(seconds);
     std::tm tm{};
     if (localtime_r(&t, &tm) == nullptr) {
@@ -51,30 +54,6 @@ bool LocalTimestamp::lookUpOffset(std::int64_t seconds, long& offset) {
     }
     offset = tm.tm_gmtoff;
     return true;
-}
-
-bool LocalTimestamp::offsetAt(std::int64_t seconds, long& offset) {
-    if (m_days.empty()) {
-        m_days.resize(kDaySlots);
-    }
-    std::int64_t day = seconds / kSecondsPerDay;
-    if (seconds % kSecondsPerDay < 0) {
-        --day;
-    }
-    DayOffset& slot = m_days[static_cast<std::size_t>(day) & (kDaySlots - 1)];
-    if (!slot.known || slot.day != day) {
-        long last = 0;
-        slot.day = day;
-        slot.known = true;
-        slot.uniform = lookUpOffset(day * kSecondsPerDay, slot.offset) &&
-                       lookUpOffset(day * kSecondsPerDay + kSecondsPerDay - 1, last) &&
-                       last == slot.offset;
-    }
-    if (slot.uniform) {
-        offset = slot.offset;
-        return true;
-    }
-    return lookUpOffset(seconds, offset); // a day the offset changes
 }
 
 bool LocalTimestamp::convert(std::int64_t seconds) {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace zuzozav {
 
@@ -23,23 +22,11 @@ public:
                                       std::string& out);
 
 private:
-    /// What is known of the local offset during one UTC day.
-    struct DayOffset {
-        std::int64_t day = 0; ///< days since 1970-01-01 UTC
-        long offset = 0;      ///< the offset all day long, when uniform
-        bool known = false;   ///< day holds a day looked up
-        bool uniform = false; ///< the offset is the same at the day's first and last second
-    };
-
     /// Converts seconds into m_secondText; false when out of range.
     bool convert(std::int64_t seconds);
-    /// The local offset at seconds, in seconds east of UTC; false when unknown.
-    bool offsetAt(std::int64_t seconds, long& offset);
-    static bool lookUpOffset(std::int64_t seconds, long& offset);
-
-    // localtime_r is slow, and the offset changes a few times a year: remember it per UTC
-    // day, for the days whose offset is the same at both ends.
-    std::vector<DayOffset> m_days;
+    /// The local offset at seconds, in seconds east of UTC, as localtime_r gives it; false
+    /// when unknown.
+    static bool offsetAt(std::int64_t seconds, long& offset);
 
     // The last second converted: entries written together often share it.
     bool m_haveLast = false;

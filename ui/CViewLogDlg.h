@@ -9,7 +9,8 @@ namespace zuzozav {
 class ProcessingLog;
 
 /// The View Log dialog (template 130): the processing log of the last drop in a read-only,
-/// selectable text box whose lines do not wrap, so that it can be copied.
+/// selectable text box whose lines do not wrap, so that it can be copied. The parts of the
+/// drop that could not be read follow the log's lines, one line each with the reason.
 class CViewLogDlg : public TemplateDialog {
     Q_OBJECT
 
@@ -25,6 +26,9 @@ protected:
     void OnInitDialog() override;
 
 private:
+    /// One line per unreadable part of the log, in the order met; empty when there is none.
+    static QString UnreadableLines(const ProcessingLog& log);
+
     const ProcessingLog& m_log;
 };
 

@@ -2,6 +2,7 @@
 
 #include "app/SettingsStore.h"
 #include "app/StringTable.h"
+#include "app/TextFormat.h"
 #include "ui/CAboutDlg.h"
 #include "ui/COptionsDlg.h"
 #include "ui/CViewLogDlg.h"
@@ -24,6 +25,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+
+#include <cstdint>
 
 namespace zuzozav {
 namespace {
@@ -235,6 +238,24 @@ void CZuzozavDlg::RunDrop(const std::vector<std::string>& paths) {
     m_bDropPending = false;
     RunScope run(*this);
     m_session.ProcessDrop(paths);
+    ShowUnreadableCount();
+}
+
+void CZuzozavDlg::ShowUnreadableCount() {
+    CatalogueState& state = m_session.state();
+    if (state.m_bBusy != 0) {
+        return; // the sort is still to come, and comes here when it is done
+    }
+    const std::size_t count = m_session.log().unreadable().size();
+    if (count > 0) {
+        m_unreadableStatus =
+            FormatText(LoadString(IDS_UNREADABLE_STATUS), {static_cast<std::uint64_t>(count)});
+        state.SetStatusText(m_unreadableStatus);
+    } else if (!m_unreadableStatus.empty() && state.m_strStatus == m_unreadableStatus) {
+        // A drop given up at the Settings dialog emptied the list and the catalogue but left
+        // the status as it was: the count it shows is no longer true.
+        state.SetStatusText(StdText(IDS_IDLE));
+    }
 }
 
 bool CZuzozavDlg::OnOleDrop(const QMimeData* mimeData) {
@@ -334,7 +355,8 @@ void CZuzozavDlg::OnViewLog() {
         return;
     }
     RunScope dialogShown(*this);
-    if (m_session.log().IsLogEmpty()) {
+    const ProcessingLog& log = m_session.log();
+    if (log.IsLogEmpty() && log.unreadable().empty()) {
         m_prompts.messageBox(StdText(IDS_NO_LOG), StdText(IDS_VIEW_LOG_ERROR),
                              MessageBoxKind::OkInformation);
         return;
@@ -349,6 +371,7 @@ void CZuzozavDlg::OnExport() {
     }
     RunScope run(*this);
     m_session.ExportCatalogue();
+    ShowUnreadableCount();
 }
 
 void CZuzozavDlg::OnOptions() {
@@ -372,6 +395,7 @@ void CZuzozavDlg::OnAbout() {
 void CZuzozavDlg::OnSortComplete() {
     RunScope run(*this); // the export may follow at once
     m_session.OnSortComplete();
+    ShowUnreadableCount();
 }
 
 } // namespace zuzozav

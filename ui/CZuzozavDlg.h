@@ -106,6 +106,9 @@ private:
     void OnAbout();
     void OnSortComplete();
     void RunDrop(const std::vector<std::string>& paths);
+    /// At rest after a run, a sort or an export: when the last drop left parts unread, the
+    /// status field says how many, in place of the text it would rest on.
+    void ShowUnreadableCount();
 
     /// Chooses the effect a drag shows: copy, or link for a source that cannot copy, never
     /// move (a source told "moved" may delete its files). False when neither is offered.
@@ -135,6 +138,7 @@ private:
     bool m_bCloseConfirmed = false; ///< the close question was answered Yes
     bool m_bDropPending = false;
     int m_nRunDepth = 0;
+    std::string m_unreadableStatus; ///< the text ShowUnreadableCount showed last
 };
 
 } // namespace zuzozav

@@ -148,6 +148,10 @@ void QtPrompts::sleep(std::uint32_t ms) {
     PaintedWait(ms);
 }
 
+void QtPrompts::reportUnreadable(const std::string& path, int error) {
+    m_dialog.session().log().AddUnreadable(path, error);
+}
+
 void QtPrompts::PaintedWait(std::uint32_t ms) {
     const QDeadlineTimer deadline(static_cast<qint64>(ms));
     while (!deadline.hasExpired()) {

@@ -43,6 +43,7 @@ public:
     void bringToForeground() override;
     void openWithShell(const std::string& path) override;
     void sleep(std::uint32_t ms) override;
+    void reportUnreadable(const std::string& path, int error) override;
 
     void setPauseHandler(PauseHandler handler) { m_pause = std::move(handler); }
     void setShellOpener(ShellOpener opener) { m_openFile = std::move(opener); }

@@ -1,11 +1,15 @@
 #include "export/LocalTimestamp.h"
 #include "support/LocaleScope.h"
+#include "support/TimeZones.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace zuzozav::test {
 namespace {
@@ -59,6 +63,113 @@ TEST(LocalTimestampTest, TheSameSecondAgainKeepsItsOwnFraction) {
     ASSERT_TRUE(timestamp.append(1740834309, 2, second));
     EXPECT_EQ(first, "2025-03-01T14:05:09.000000001+01:00");
     EXPECT_EQ(second, "2025-03-01T14:05:09.000000002+01:00");
+}
+
+// Summer time from 01:00 to 23:00 local time on 10 April: both changes fall on the same
+// UTC day, whose first and last seconds are in standard time.
+constexpr char kShortSummer[] = "XST0XDT,J100/1,J100/23";
+// Summer time of one second, 01:00:00 UTC on 10 April.
+constexpr char kOneSecondSummer[] = "XST0XDT,J100/1,J100/2:00:01";
+constexpr std::int64_t kTenthOfApril2025 = 1744243200; // 2025-04-10T00:00:00Z
+constexpr std::int64_t kHour = 3600;
+
+// The offset text of what localtime_r says of seconds: +HH:MM.
+std::string CLibraryOffset(std::int64_t seconds) {
+    const auto t = static_cast<time_t>(seconds);
+    std::tm tm{};
+    if (localtime_r(&t, &tm) == nullptr) {
+        return "none";
+    }
+    const long minutes = (tm.tm_gmtoff < 0 ? -tm.tm_gmtoff : tm.tm_gmtoff) / 60;
+    char text[32];
+    std::snprintf(text, sizeof text, "%c%02ld:%02ld", tm.tm_gmtoff < 0 ? '-' : '+', minutes / 60,
+                  minutes % 60);
+    return text;
+}
+
+struct ZoneSequence {
+    const char* zone;
+    std::vector<TimestampCase> instants; // converted in this order by one object
+};
+
+// The offset was remembered per UTC day when the day's two ends agreed, so summer time that
+// began and ended within one UTC day came out as +00:00.
+TEST(LocalTimestampTest, OffsetsAreThoseOfTheInstantWhenADayHoldsTwoChanges) {
+    constexpr std::int64_t day = kTenthOfApril2025;
+    const ZoneSequence sequences[] = {
+        {kShortSummer,
+         {
+             {kShortSummer, day, 0, "2025-04-10T00:00:00.000000000+00:00"},
+             {kShortSummer, day + 86399, 0, "2025-04-10T23:59:59.000000000+00:00"},
+             {kShortSummer, day - 43200, 0, "2025-04-09T12:00:00.000000000+00:00"},
+             {kShortSummer, day + kHour - 1, 0, "2025-04-10T00:59:59.000000000+00:00"},
+             {kShortSummer, day + kHour, 0, "2025-04-10T02:00:00.000000000+01:00"},
+             {kShortSummer, day + 12 * kHour, 5, "2025-04-10T13:00:00.000000005+01:00"},
+             {kShortSummer, day + 22 * kHour - 1, 0, "2025-04-10T22:59:59.000000000+01:00"},
+             {kShortSummer, day + 22 * kHour, 0, "2025-04-10T22:00:00.000000000+00:00"},
+             {kShortSummer, day + 36 * kHour, 0, "2025-04-11T12:00:00.000000000+00:00"},
+             {kShortSummer, 1719835200, 0, "2024-07-01T12:00:00.000000000+00:00"},
+             {kShortSummer, 1712710800, 0, "2024-04-10T02:00:00.000000000+01:00"}, // leap year
+         }},
+        {kOneSecondSummer,
+         {
+             {kOneSecondSummer, day, 0, "2025-04-10T00:00:00.000000000+00:00"},
+             {kOneSecondSummer, day + kHour - 1, 0, "2025-04-10T00:59:59.000000000+00:00"},
+             {kOneSecondSummer, day + kHour, 0, "2025-04-10T02:00:00.000000000+01:00"},
+             {kOneSecondSummer, day + kHour + 1, 0, "2025-04-10T01:00:01.000000000+00:00"},
+         }},
+        {kZoneBerlin,
+         {
+             {kZoneBerlin, 1743289200, 0, "2025-03-30T00:00:00.000000000+01:00"}, // 23:00Z
+             {kZoneBerlin, 1743296399, 0, "2025-03-30T01:59:59.000000000+01:00"},
+             {kZoneBerlin, 1743296400, 0, "2025-03-30T03:00:00.000000000+02:00"},
+             {kZoneBerlin, 1751371200, 0, "2025-07-01T14:00:00.000000000+02:00"},
+             {kZoneBerlin, 1735732800, 0, "2025-01-01T13:00:00.000000000+01:00"},
+         }},
+    };
+    for (const ZoneSequence& sequence : sequences) {
+        LocaleScope scope("C.UTF-8", sequence.zone);
+        LocalTimestamp timestamp;
+        for (const TimestampCase& c : sequence.instants) {
+            std::string out;
+            ASSERT_TRUE(timestamp.append(c.seconds, c.nanoseconds, out))
+                << c.zone << " " << c.seconds;
+            EXPECT_EQ(out, c.text) << c.zone << " " << c.seconds;
+            EXPECT_EQ(out.substr(out.size() - 6), CLibraryOffset(c.seconds))
+                << c.zone << " " << c.seconds;
+        }
+    }
+}
+
+// Every 7 minutes 13 seconds over three days around the changes, and each second next to
+// them: the offset is always the one the C library gives for that instant.
+TEST(LocalTimestampTest, OffsetsFollowTheCLibraryAroundChanges) {
+    const struct {
+        const char* zone;
+        std::int64_t change; // an instant next to which the offset changes
+    } zones[] = {
+        {kShortSummer, kTenthOfApril2025 + kHour},
+        {kShortSummer, kTenthOfApril2025 + 22 * kHour},
+        {kOneSecondSummer, kTenthOfApril2025 + kHour},
+        {kZoneBerlin, 1743296400},
+        {kZoneLordHowe, 1743865200},
+    };
+    for (const auto& z : zones) {
+        LocaleScope scope("C.UTF-8", z.zone);
+        LocalTimestamp timestamp;
+        std::vector<std::int64_t> instants;
+        for (std::int64_t t = z.change - 86400; t < z.change + 2 * 86400; t += 433) {
+            instants.push_back(t);
+        }
+        for (std::int64_t t = z.change - 2; t <= z.change + 2; ++t) {
+            instants.push_back(t);
+        }
+        for (const std::int64_t t : instants) {
+            std::string out;
+            ASSERT_TRUE(timestamp.append(t, 0, out)) << z.zone << " " << t;
+            EXPECT_EQ(out.substr(out.size() - 6), CLibraryOffset(t)) << z.zone << " " << t;
+        }
+    }
 }
 
 TEST(LocalTimestampTest, NanosecondCountsAreExactBeyondSixtyFourBits) {

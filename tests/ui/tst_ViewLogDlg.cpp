@@ -1,5 +1,6 @@
-// The View Log dialog: the log's lines, read-only but selectable and copyable, no wrapping,
-// a fresh text at every showing, and its help context.
+// The View Log dialog: the log's lines, then the parts of the drop that could not be read,
+// read-only but selectable and copyable, no wrapping, a fresh text at every showing, and its
+// help context.
 
 #include "catalogue/ProcessingLog.h"
 #include "support/DialogTestSupport.h"
@@ -13,6 +14,9 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace zuzozav;
 using dialogtest::HelpRecorder;
@@ -42,6 +46,8 @@ class ViewLogDlgTest : public QObject {
 private Q_SLOTS:
     void template_texts_and_focus_on_ok();
     void shows_the_lines_without_empty_lines();
+    void unreadable_parts_follow_the_lines_data();
+    void unreadable_parts_follow_the_lines();
     void text_box_is_read_only_selectable_and_unwrapped();
     void long_line_scrolls_sideways_with_the_caret();
     void typing_changes_nothing_and_enter_stays_in_the_box();
@@ -71,6 +77,37 @@ void ViewLogDlgTest::shows_the_lines_without_empty_lines() {
     dialog.show();
     QCOMPARE(BlocksOf(dialog.logEdit()),
              QStringList({"CD01-01\t/home/user/photos", "CD01-02\t/home/user/music"}));
+}
+
+void ViewLogDlgTest::unreadable_parts_follow_the_lines_data() {
+    QTest::addColumn<QStringList>("logLines");
+    QTest::addColumn<QStringList>("blocks");
+    const QString denied = QString::fromUtf8(std::strerror(EACCES));
+    const QString gone = QString::fromUtf8(std::strerror(ENOENT));
+    const QStringList parts = {QStringLiteral("Cannot read /data/locked: %1").arg(denied),
+                               QStringLiteral("Cannot read /data/a?b.txt: %1").arg(gone)};
+    QTest::newRow("parts alone") << QStringList() << parts;
+    QTest::newRow("after the log")
+        << QStringList({"CD01-01\t/data", "CD01-02\t/more"})
+        << (QStringList({"CD01-01\t/data", "CD01-02\t/more", ""}) + parts);
+}
+
+void ViewLogDlgTest::unreadable_parts_follow_the_lines() {
+    QFETCH(QStringList, logLines);
+    QFETCH(QStringList, blocks);
+    ProcessingLog log;
+    for (const QString& line : logLines) {
+        log.AppendToLog((log.IsLogEmpty() ? "" : "\r\n") + line.toStdString());
+    }
+    const std::string logText = log.text();
+    log.AddUnreadable("/data/locked", EACCES);
+    log.AddUnreadable("/data/a\nb.txt", ENOENT); // a line break in a name stays in its line
+    CViewLogDlg dialog(log);
+    dialog.show();
+    QCOMPARE(BlocksOf(dialog.logEdit()), blocks);
+    QCOMPARE(log.text(), logText); // what a log file holds does not change
+    log.ClearLog();
+    QVERIFY(log.unreadable().empty());
 }
 
 void ViewLogDlgTest::text_box_is_read_only_selectable_and_unwrapped() {
