@@ -216,12 +216,15 @@ void WaylandSessionTest::options_open_and_close_through_the_button() {
 }
 
 void WaylandSessionTest::help_opens_and_closes_through_the_button() {
+    if (!QFile::exists(HelpFilePath())) {
+        QSKIP("the help file is not built (chmcmd, Debian package fp-utils, is missing)");
+    }
     MainDialogHarness h;
     h.dialog().show();
     QVERIFY(QTest::qWaitForWindowExposed(&h.dialog()));
     QTest::mouseClick(h.button("helpButton"), Qt::LeftButton);
     HelpWindow* help = ActiveHelpWindow();
-    QVERIFY2(help != nullptr, "no help window: is the help file beside the test program?");
+    QVERIFY(help != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(help));
     QVERIFY(!help->windowTitle().isEmpty());
     const QPointer<HelpWindow> shown(help);
