@@ -110,44 +110,58 @@ QList<pid_t> LeftoverProcesses() {
     return left;
 }
 
+// The first capture of the last match of pattern in text, or empty.
+QString LastCapture(const QString& text, const QString& pattern) {
+    QString found;
+    QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(text);
+    while (it.hasNext()) {
+        found = it.next().captured(1);
+    }
+    return found;
+}
+
 // What the protocol log says a client did after offset: true when a client set the title
 // of a toplevel window to title, then attached a buffer to that window's surface and
 // committed it, which is what maps a window on a Wayland compositor.
 bool LogShowsMappedWindow(const QByteArray& log, qsizetype offset, const QString& title) {
     const QString text = QString::fromUtf8(log.mid(offset));
-    const QRegularExpression titled(
-        QStringLiteral(R"(client (\S+) rq xdg_toplevel@(\d+)\.set_title\("%1"\))")
-            .arg(QRegularExpression::escape(title)));
-    const QRegularExpressionMatch named = titled.match(text);
+    const QRegularExpressionMatch named =
+        QRegularExpression(
+            QStringLiteral(R"(client (\S+) rq xdg_toplevel@(\d+)\.set_title\("%1"\))")
+                .arg(QRegularExpression::escape(title)))
+            .match(text);
     if (!named.hasMatch()) {
         return false;
     }
-    const QString client = QRegularExpression::escape(named.captured(1));
+    // The toplevel's xdg_surface, and the wl_surface under it, as this client made them.
+    const QString client = named.captured(1);
     const QString before = text.left(named.capturedStart());
-    const QString after = text.mid(named.capturedEnd());
-    auto last = [&](const QString& pattern) {
-        QString found;
-        QRegularExpressionMatchIterator it = QRegularExpression(pattern).globalMatch(before);
-        while (it.hasNext()) {
-            found = it.next().captured(1);
-        }
-        return found;
-    };
-    const QString xdgSurface = last(
-        QStringLiteral(R"(client %1 rq xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@%2\))")
-            .arg(client, named.captured(2)));
-    const QString surface = last(
-        QStringLiteral(
-            R"(client %1 rq xdg_wm_base@\d+\.get_xdg_surface\(new id xdg_surface@%2, wl_surface@(\d+)\))")
-            .arg(client, xdgSurface));
-    if (xdgSurface.isEmpty() || surface.isEmpty()) {
+    const QString prefix = QStringLiteral("client ") + QRegularExpression::escape(client);
+    const QString xdgSurface = LastCapture(
+        before, prefix +
+                    QStringLiteral(R"( rq xdg_surface@(\d+)\.get_toplevel\(new id xdg_toplevel@)") +
+                    named.captured(2) + QStringLiteral(R"(\))"));
+    if (xdgSurface.isEmpty()) {
         return false;
     }
-    const QRegularExpression attached(
-        QStringLiteral(
-            R"(client %1 rq wl_surface@%2\.attach\(wl_buffer@\d+[^\n]*\n(.*\n)*?[^\n]*client %1 rq wl_surface@%2\.commit\(\))")
-            .arg(client, surface));
-    return attached.match(after).hasMatch();
+    const QString surface = LastCapture(
+        before, prefix +
+                    QStringLiteral(R"( rq xdg_wm_base@\d+\.get_xdg_surface\(new id xdg_surface@)") +
+                    xdgSurface + QStringLiteral(R"(, wl_surface@(\d+)\))"));
+    if (surface.isEmpty()) {
+        return false;
+    }
+    const QString request =
+        QStringLiteral("client ") + client + QStringLiteral(" rq wl_surface@") + surface;
+    bool attached = false;
+    for (const QStringView line : QStringView(text).mid(named.capturedEnd()).split(u'\n')) {
+        if (line.contains(request + QStringLiteral(".attach(wl_buffer@"))) {
+            attached = true;
+        } else if (attached && line.contains(request + QStringLiteral(".commit()"))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
