@@ -27,12 +27,22 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+// What Qt tries when no platform is asked for: the session's kind first, where it names one,
+// then its default, so that a Wayland session without Qt's Wayland plugin or compositor
+// still starts through XWayland.
+std::string SessionPlatforms(const std::string& sessionType) {
+    if (sessionType == "wayland") {
+        return std::string("wayland;") + kDefaultPlatform;
+    }
+    return kDefaultPlatform;
+}
+
 // The platforms Qt tries in turn: "wayland;xcb" names two, "offscreen:configfile=x" one.
 std::vector<std::string> PlatformNames(const DisplaySetting& setting) {
     std::string list =
         !setting.platformArgument.empty() ? setting.platformArgument : setting.platformVariable;
     if (list.empty()) {
-        list = kDefaultPlatform;
+        list = SessionPlatforms(setting.sessionType);
     }
     std::vector<std::string> names;
     std::size_t start = 0;
@@ -132,7 +142,8 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 DisplaySetting DisplaySetting::OfThisProcess(std::string platformArgument) {
     return {std::move(platformArgument), OrEmpty(std::getenv("QT_QPA_PLATFORM")),
-            OrEmpty(std::getenv("DISPLAY")), OrEmpty(std::getenv("WAYLAND_DISPLAY"))};
+            OrEmpty(std::getenv("DISPLAY")), OrEmpty(std::getenv("WAYLAND_DISPLAY")),
+            OrEmpty(std::getenv("XDG_SESSION_TYPE"))};
 }
 
 std::string DisplayProblem(const DisplaySetting& setting,

@@ -13,6 +13,7 @@ struct DisplaySetting {
     std::string platformVariable; ///< QT_QPA_PLATFORM
     std::string display;          ///< DISPLAY (X11)
     std::string waylandDisplay;   ///< WAYLAND_DISPLAY
+    std::string sessionType;      ///< XDG_SESSION_TYPE, which Qt follows when nothing is asked
 
     /// This process's setting, with the -platform value of the command line (may be empty).
     static DisplaySetting OfThisProcess(std::string platformArgument);

@@ -161,6 +161,10 @@ void ProgramStartTest::no_window_says_why_in_one_line_data() {
     QTest::newRow("wayland asked for on the command line")
         << QStringList{"-platform", "wayland"} << QStringList{runtime, "DISPLAY=" + display}
         << "ayland";
+    // Qt tries Wayland, then X11 (XWayland), and the line names both.
+    QTest::newRow("Wayland session without compositor or display")
+        << QStringList{} << QStringList{"XDG_SESSION_TYPE=wayland", runtime}
+        << "; DISPLAY is not set";
     QTest::newRow("with a path") << QStringList{m_folder.path()} << QStringList{}
                                  << "DISPLAY is not set";
 }

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void existing_paths_go_on_to_the_window();
     void display_problem_names_what_is_missing_data();
     void display_problem_names_what_is_missing();
+    void display_problem_follows_the_session_type_data();
+    void display_problem_follows_the_session_type();
 };
 
 void StartCommandLineTest::arguments_are_sorted_out_data() {
@@ -235,7 +237,51 @@ void StartCommandLineTest::display_problem_names_what_is_missing() {
     QFETCH(QString, qtSaid);
     QFETCH(QString, problem);
     const DisplaySetting setting{argument.toStdString(), variable.toStdString(),
-                                 display.toStdString(), wayland.toStdString()};
+                                 display.toStdString(), wayland.toStdString(), ""};
+    std::vector<std::string> said;
+    if (!qtSaid.isEmpty()) {
+        said.push_back(qtSaid.toStdString());
+    }
+    QCOMPARE(QString::fromStdString(DisplayProblem(setting, said)), problem);
+}
+
+void StartCommandLineTest::display_problem_follows_the_session_type_data() {
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("qtSaid");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("Wayland session: Wayland, then X11 through XWayland")
+        << "wayland"
+        << ""
+        << ""
+        << "no Wayland compositor answers at \"wayland-0\"; DISPLAY is not set";
+    QTest::newRow("Wayland session without the plugin")
+        << "wayland"
+        << ""
+        << "Could not find the Qt platform plugin \"wayland\" in \"\""
+        << "the Qt platform plugin \"wayland\" is not installed; DISPLAY is not set";
+    QTest::newRow("X11 session") << "x11"
+                                 << ""
+                                 << ""
+                                 << "DISPLAY is not set";
+    QTest::newRow("text console") << "tty"
+                                  << ""
+                                  << ""
+                                  << "DISPLAY is not set";
+    QTest::newRow("platform asked for in a Wayland session") << "wayland"
+                                                             << "xcb"
+                                                             << ""
+                                                             << "DISPLAY is not set";
+}
+
+// A Wayland session without a compositor was said to lack only DISPLAY, though Qt had tried
+// Wayland first.
+void StartCommandLineTest::display_problem_follows_the_session_type() {
+    QFETCH(QString, session);
+    QFETCH(QString, variable);
+    QFETCH(QString, qtSaid);
+    QFETCH(QString, problem);
+    const DisplaySetting setting{"", variable.toStdString(), "", "", session.toStdString()};
     std::vector<std::string> said;
     if (!qtSaid.isEmpty()) {
         said.push_back(qtSaid.toStdString());
