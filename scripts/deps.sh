@@ -6,6 +6,7 @@ packages=(build-essential cmake pkg-config qt6-base-dev libgtest-dev libgmock-de
           libfuse3-dev fuse3 # the benchmark's slow file system and its fusermount3
           nlohmann-json3-dev # tests only: reads the JSON Lines export back
           mandoc appstream desktop-file-utils # checks of the manual pages and desktop files
+          zsh fish # the completion tests parse their completion files
           file) # CPack's search for the programs whose libraries the package depends on
 missing=()
 for p in "${packages[@]}"; do
