@@ -53,21 +53,19 @@ QString Extension(ExportFormat format) {
     return QString::fromLatin1(ExtensionOf(format));
 }
 
-QString FormatOption(ExportFormat format) {
-    return format == ExportFormat::Text ? QStringLiteral("text") : Extension(format);
-}
-
-/// What zuzozav-cli writes for paths with the harness's settings and --format format.
+/// What zuzozav-cli writes for paths with the harness's settings and --format format; for
+/// the text export it is given no --format, and so shows what it takes without one.
 QByteArray CliExport(MainDialogHarness& h, ExportFormat format, const QStringList& paths) {
     const QTemporaryDir folder;
     const QString output = folder.filePath(QStringLiteral("cli.") + Extension(format));
+    QStringList arguments{QStringLiteral("--settings=") +
+                              QFile::decodeName(h.store().path().c_str()),
+                          QStringLiteral("-q"), QStringLiteral("-o"), output};
+    if (format != ExportFormat::Text) {
+        arguments.append(QStringLiteral("--format=") + Extension(format));
+    }
     QProcess cli;
-    cli.start(
-        QStringLiteral(ZUZOZAV_CLI),
-        QStringList{QStringLiteral("--settings=") + QFile::decodeName(h.store().path().c_str()),
-                    QStringLiteral("--format=") + FormatOption(format), QStringLiteral("-q"),
-                    QStringLiteral("-o"), output} +
-            paths);
+    cli.start(QStringLiteral(ZUZOZAV_CLI), arguments + paths);
     if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit ||
         cli.exitCode() != 0) {
         qWarning("zuzozav-cli failed: %s", cli.readAllStandardError().constData());
@@ -179,6 +177,11 @@ void ExportTypesTest::data_type_chosen_writes_what_the_cli_writes() {
     QCOMPARE(reread.GetExportFormat(), static_cast<int>(format));
     QVERIFY(MainDialogHarness::ReadAll(QFile::decodeName(h.store().path().c_str()))
                 .contains("ExportFormat=" + QByteArray::number(static_cast<int>(format))));
+    // The command line keeps to its own --format: without one it writes text, whatever the
+    // desktop program stored.
+    const QByteArray cliText = CliExport(h, ExportFormat::Text, {h.path(QStringLiteral("Data"))});
+    QVERIFY(cliText.startsWith(h.root().toUpper().toUtf8()));
+    QVERIFY(cliText.contains("\r\nSummary: "));
 }
 
 void ExportTypesTest::stored_type_is_offered_with_its_extension() {
