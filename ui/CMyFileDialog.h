@@ -27,8 +27,8 @@ public:
     /// The full path of the chosen file, after the dialog was accepted.
     QString selectedPath() const;
 
-    /// Selects the file type of format: its extension replaces the one the name has and is
-    /// added to a name without one.
+    /// Selects the file type of format: its extension replaces the one of the name in the
+    /// name field, and is the one added on saving a name without one.
     void selectType(ExportFormat format);
     /// The format of the selected file type.
     ExportFormat selectedType() const;

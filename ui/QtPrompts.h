@@ -37,6 +37,8 @@ public:
     std::optional<std::string> askExportPath(const std::string& proposedName,
                                              const std::string& initialFolder) override;
     /// The export's Save-As dialog with its "Save as type" choice, type selected at first.
+    /// (askExportPath opens it on text and keeps only the path: the desktop program's exports
+    /// come here, through the session's target asker.)
     std::optional<ExportTarget> askExportTarget(const std::string& proposedName,
                                                 const std::string& initialFolder,
                                                 ExportFormat type);
