@@ -258,6 +258,18 @@ int SettingsStore::GetMultipleZuzozav() const {
     return getOption(Option::MultipleZuzozav, IDS_MEDIA_SECTION, IDS_KEY_MULTIPLE, 0);
 }
 
+int SettingsStore::GetExportFormat() const {
+    const int format =
+        GetProfileInt(LoadString(IDS_OPTIONS_SECTION), LoadString(IDS_KEY_EXPORT_FORMAT), 0);
+    // A value this version does not know (a later one's type, a hand edit) is the text export.
+    return format >= 0 && format <= 2 ? format : 0;
+}
+
+bool SettingsStore::SetExportFormat(int format) {
+    return WriteProfileInt(LoadString(IDS_OPTIONS_SECTION), LoadString(IDS_KEY_EXPORT_FORMAT),
+                           format);
+}
+
 std::string SettingsStore::GetDefaultDir() const {
     return GetProfileString(LoadString(IDS_EXPORT_SECTION), LoadString(IDS_KEY_DEFAULT_DIR));
 }

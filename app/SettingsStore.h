@@ -72,6 +72,10 @@ public:
     int GetExcludeHiddenSystemInfo() const;
     int GetExcludeSubFolders() const;
     int GetMultipleZuzozav() const;
+    /// The type last chosen in the export's Save-As dialog: 0 text, 1 JSON Lines, 2 CSV;
+    /// a missing key or any other value reads as 0.
+    int GetExportFormat() const;
+    bool SetExportFormat(int format);
     std::string GetDefaultDir() const;
     /// Stores the folder of exportPath, up to and including its last "/".
     bool SetDefaultDir(const std::string& exportPath);

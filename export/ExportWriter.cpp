@@ -52,15 +52,15 @@ void ExportWriter::ExportCatalogue() {
     CatalogueState& state = m_context.state;
     PromptsPort& prompts = m_context.prompts;
     const int previousCounter = state.m_nExportCounter++;
-    const std::string proposed = FormatText("%s%d", {kProposedNamePrefix, state.m_nExportCounter});
-    const auto chosen = prompts.askExportPath(proposed, m_context.settings.GetDefaultDir());
+    const std::optional<ExportTarget> chosen = askTarget(state.m_nExportCounter);
     prompts.bringToForeground();
     if (!chosen) {
         state.m_nExportCounter = previousCounter;
         state.SetStatusText(std::string(LoadString(IDS_CAN_EXPORT)));
         return;
     }
-    const std::string& path = *chosen;
+    const std::string& path = chosen->path;
+    m_format = chosen->format;
     state.m_nExportCounter = CounterFromTitle(FileTitle(path), previousCounter);
 
     ExportFile file;
@@ -81,6 +81,32 @@ void ExportWriter::ExportCatalogue() {
         return;
     }
     finishExport(path);
+}
+
+std::optional<ExportTarget> ExportWriter::askTarget(int counter) {
+    std::string proposed = FormatText("%s%d", {kProposedNamePrefix, counter});
+    SettingsStore& settings = m_context.settings;
+    if (!m_askTarget) {
+        auto path = m_context.prompts.askExportPath(proposed, settings.GetDefaultDir());
+        if (!path) {
+            return std::nullopt;
+        }
+        return ExportTarget{std::move(*path), m_format};
+    }
+    const int stored = settings.GetExportFormat();
+    const auto remembered = static_cast<ExportFormat>(stored);
+    // The text export's name stays bare, as it always was: the dialog adds "txt".
+    if (remembered != ExportFormat::Text) {
+        proposed += '.';
+        proposed += ExtensionOf(remembered);
+    }
+    auto target = m_askTarget(proposed, settings.GetDefaultDir(), remembered);
+    // Written only when it changes, so a profile whose user keeps the text export stays
+    // as it was.
+    if (target && static_cast<int>(target->format) != stored) {
+        settings.SetExportFormat(static_cast<int>(target->format));
+    }
+    return target;
 }
 
 void ExportWriter::showPercentage(double percentage) {

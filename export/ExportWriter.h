@@ -2,7 +2,10 @@
 
 #include "catalogue/CatalogueContext.h"
 #include "export/ExportFormat.h"
+#include "export/ExportTarget.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace zuzozav {
@@ -14,6 +17,11 @@ struct CFolderRecord;
 /// when AutoView is on, has the desktop open the file.
 class ExportWriter {
 public:
+    /// A Save-As dialog that offers every format: proposedName (without folder) in
+    /// initialFolder (may be empty), with type shown selected. Nothing on cancel.
+    using TargetAsker = std::function<std::optional<ExportTarget>(
+        const std::string& proposedName, const std::string& initialFolder, ExportFormat type)>;
+
     explicit ExportWriter(const CatalogueContext& context) : m_context(context) {}
 
     /// The whole export: ask for the file, write it, report the outcome.
@@ -24,6 +32,11 @@ public:
     void setFormat(ExportFormat format) { m_format = format; }
     ExportFormat format() const { return m_format; }
 
+    /// Lets the user choose the format with the file, in asker instead of the prompts'
+    /// Save-As dialog. The dialog opens on the type stored in the settings, and a different
+    /// type chosen there is stored for the next export.
+    void setTargetAsker(TargetAsker asker) { m_askTarget = std::move(asker); }
+
     /// The chosen file's name without folder and without its last extension.
     static std::string FileTitle(const std::string& path);
     /// The export counter after saving as a file titled title: the number that ends the
@@ -31,6 +44,8 @@ public:
     static int CounterFromTitle(const std::string& title, int previous);
 
 private:
+    /// Asks for the file (and, with a target asker, its format) of export number counter.
+    std::optional<ExportTarget> askTarget(int counter);
     void writeData(ExportFile& file);
     void writeReport(ExportFile& file);
     void writeListing(ExportFile& file);
@@ -45,6 +60,7 @@ private:
     CatalogueContext m_context;
     float m_lastShown = 0;
     ExportFormat m_format = ExportFormat::Text;
+    TargetAsker m_askTarget;
 };
 
 } // namespace zuzozav

@@ -62,6 +62,11 @@ void CatalogueSession::setExportFormat(ExportFormat format) {
     m_lines.setKeepEntryData(format != ExportFormat::Text);
 }
 
+void CatalogueSession::setExportTargetAsker(ExportWriter::TargetAsker asker) {
+    m_export.setTargetAsker(std::move(asker));
+    m_lines.setKeepEntryData(true);
+}
+
 void CatalogueSession::startSort() {
     if (m_startSort) {
         m_startSort();

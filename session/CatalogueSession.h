@@ -45,6 +45,9 @@ public:
     /// What exports write from the next drop on: a data format makes the catalogue keep
     /// each entry's data beside its line.
     void setExportFormat(ExportFormat format);
+    /// Has each export ask for its format with its file (ExportWriter::setTargetAsker).
+    /// The format is chosen after the catalogue is made, so every entry keeps its data.
+    void setExportTargetAsker(ExportWriter::TargetAsker asker);
 
     /// How many I/O threads read the tree; 0 (the default) adapts the number to the device.
     void setWalkThreads(unsigned threads) { m_walk.setThreads(threads); }

@@ -1,6 +1,7 @@
 #include "ui/CMyFileDialog.h"
 
 #include "app/StringTable.h"
+#include "export/ExportTarget.h"
 #include "ui/DialogUnits.h"
 #include "ui/HelpRoutes.h"
 #include "ui/TemplateDialog.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr unsigned IDS_HELP_BUTTON = 42050;
 constexpr unsigned IDS_FOLDER_DOES_NOT_EXIST = 42051;
+constexpr unsigned IDS_EXPORT_DATA_FILTERS = 42052;
 constexpr char kExportTopic[] = "export.htm";
 constexpr int kWidthUnits = 420;
 constexpr int kHeightUnits = 250;
@@ -32,8 +34,11 @@ CMyFileDialog::CMyFileDialog(const QString& proposedName, const QString& initial
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
     setWindowTitle(TemplateText(IDS_EXPORT_TITLE));
-    setNameFilters(NameFiltersFrom(TemplateText(IDS_EXPORT_FILTER)));
-    setDefaultSuffix(QStringLiteral("txt"));
+    // In the order of ExportFormat: text, JSON Lines, CSV.
+    setNameFilters(NameFiltersFrom(TemplateText(IDS_EXPORT_FILTER)) +
+                   NameFiltersFrom(TemplateText(IDS_EXPORT_DATA_FILTERS)));
+    setDefaultSuffix(QString::fromLatin1(ExtensionOf(ExportFormat::Text)));
+    connect(this, &QFileDialog::filterSelected, this, &CMyFileDialog::OnTypeSelected);
     if (!initialFolder.isEmpty()) {
         setDirectory(initialFolder);
     }
@@ -48,6 +53,26 @@ CMyFileDialog::CMyFileDialog(const QString& proposedName, const QString& initial
 QString CMyFileDialog::selectedPath() const {
     const QStringList files = selectedFiles();
     return files.isEmpty() ? QString() : files.first();
+}
+
+void CMyFileDialog::selectType(ExportFormat format) {
+    const QStringList filters = nameFilters();
+    const auto index = static_cast<qsizetype>(format);
+    if (index < filters.size()) {
+        selectNameFilter(filters[index]);
+        OnTypeSelected(filters[index]);
+    }
+}
+
+ExportFormat CMyFileDialog::selectedType() const {
+    const qsizetype index = nameFilters().indexOf(selectedNameFilter());
+    return index > 0 ? static_cast<ExportFormat>(index) : ExportFormat::Text;
+}
+
+void CMyFileDialog::OnTypeSelected(const QString& filter) {
+    const qsizetype index = nameFilters().indexOf(filter);
+    const auto format = index > 0 ? static_cast<ExportFormat>(index) : ExportFormat::Text;
+    setDefaultSuffix(QString::fromLatin1(ExtensionOf(format)));
 }
 
 QStringList CMyFileDialog::NameFiltersFrom(const QString& filter) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "export/ExportFormat.h"
+
 #include <QFileDialog>
 #include <QString>
 #include <QStringList>
@@ -8,10 +10,11 @@ class QPushButton;
 
 namespace zuzozav {
 
-/// The export's Save-As dialog: "Export Data", one file type (text files), "txt" added to a
-/// name without an extension, a confirmation before an existing file is replaced, a folder
-/// that must exist, a fixed size, a file list whose columns fill its width, and a Help button
-/// that opens the topic "export.htm" (the dialog stays open).
+/// The export's Save-As dialog: "Export Data", a "Save as type" choice of the export's formats
+/// (text files first and selected, JSON Lines, CSV files), the chosen type's extension added
+/// to a name without one, a confirmation before an existing file is replaced, a folder that
+/// must exist, a fixed size, a file list whose columns fill its width, and a Help button that
+/// opens the topic "export.htm" (the dialog stays open).
 class CMyFileDialog : public QFileDialog {
     Q_OBJECT
 
@@ -23,6 +26,12 @@ public:
 
     /// The full path of the chosen file, after the dialog was accepted.
     QString selectedPath() const;
+
+    /// Selects the file type of format: its extension replaces the one of the name in the
+    /// name field, and is the one added on saving a name without one.
+    void selectType(ExportFormat format);
+    /// The format of the selected file type.
+    ExportFormat selectedType() const;
 
     /// The dialog's Help button.
     QPushButton* helpButton() const { return m_helpButton; }
@@ -37,6 +46,7 @@ protected:
 
 private:
     void addHelpButton();
+    void OnTypeSelected(const QString& filter);
     void fitListColumns();
     void OnHelp();
 

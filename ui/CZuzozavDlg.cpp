@@ -84,6 +84,10 @@ CZuzozavDlg::CZuzozavDlg(SettingsStore* store, QWidget* parent)
         m_prompts.messageBox(message, StdText(IDS_APP_TITLE), MessageBoxKind::OkExclamation);
     });
     m_session.setSortStarter([this] { m_sortWorker.StartSort(); });
+    m_session.setExportTargetAsker([this](const std::string& proposedName,
+                                          const std::string& initialFolder, ExportFormat type) {
+        return m_prompts.askExportTarget(proposedName, initialFolder, type);
+    });
     m_session.state().ClearState();
     m_exitButton->setFocus();
 }

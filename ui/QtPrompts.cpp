@@ -84,8 +84,19 @@ bool QtPrompts::runSettingsDialog(MediaSettings& settings) {
 
 std::optional<std::string> QtPrompts::askExportPath(const std::string& proposedName,
                                                     const std::string& initialFolder) {
+    const auto target = askExportTarget(proposedName, initialFolder, ExportFormat::Text);
+    if (!target) {
+        return std::nullopt;
+    }
+    return target->path;
+}
+
+std::optional<ExportTarget> QtPrompts::askExportTarget(const std::string& proposedName,
+                                                       const std::string& initialFolder,
+                                                       ExportFormat type) {
     CMyFileDialog dialog(QString::fromLocal8Bit(proposedName),
                          QFile::decodeName(QByteArray::fromStdString(initialFolder)), owner());
+    dialog.selectType(type);
     if (runModal([&dialog] { return dialog.exec(); }) != QDialog::Accepted) {
         return std::nullopt;
     }
@@ -93,7 +104,7 @@ std::optional<std::string> QtPrompts::askExportPath(const std::string& proposedN
     if (path.isEmpty()) {
         return std::nullopt;
     }
-    return QFile::encodeName(path).toStdString();
+    return ExportTarget{QFile::encodeName(path).toStdString(), dialog.selectedType()};
 }
 
 void QtPrompts::showStatus(const std::string& text) {

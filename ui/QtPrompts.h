@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/ExportTarget.h"
 #include "platform/PromptsPort.h"
 
 #include <QElapsedTimer>
@@ -35,6 +36,12 @@ public:
     bool runSettingsDialog(MediaSettings& settings) override;
     std::optional<std::string> askExportPath(const std::string& proposedName,
                                              const std::string& initialFolder) override;
+    /// The export's Save-As dialog with its "Save as type" choice, type selected at first.
+    /// (askExportPath opens it on text and keeps only the path: the desktop program's exports
+    /// come here, through the session's target asker.)
+    std::optional<ExportTarget> askExportTarget(const std::string& proposedName,
+                                                const std::string& initialFolder,
+                                                ExportFormat type);
     void showStatus(const std::string& text) override;
     void setExportEnabled(bool enabled) override;
     void setControlsEnabled(bool enabled) override;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Checks the shell completions of zuzozav-cli: each offers exactly the options that
-# `zuzozav-cli --help` lists, and the bash one completes values and files as it should. The
-# zsh and fish files are also parsed by their shells where these are installed.
+# `zuzozav-cli --help` lists, and the bash and fish ones complete values and files as they
+# should. The zsh and fish files are also parsed by their shells where these are installed.
 # Usage: CheckCompletions.sh PROGRAM COMPLETION_DIR
 set -euo pipefail
-program=$1
-dir=$2
+# Made absolute: the behaviour checks run in a folder of their own.
+program=$(realpath "$1")
+dir=$(realpath "$2")
 status=0
 
 options_in() {
@@ -75,5 +76,24 @@ if command -v zsh >/dev/null 2>&1; then
 fi
 if command -v fish >/dev/null 2>&1; then
     fish --no-execute "$dir/zuzozav-cli.fish" || status=1
+    # fish behaviour, in a home of its own so that no user's configuration or history counts.
+    fish_expect() { # expected offer, command line
+        local got
+        got=$(HOME="$work" XDG_CONFIG_HOME="$work/.config" XDG_DATA_HOME="$work/.local" \
+            fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$dir/zuzozav-cli.fish" "$2" |
+            cut -f1 | sort | paste -sd' ')
+        if [ "$got" != "$1" ]; then
+            echo "fish: after '$2' offers '$got', not '$1'"
+            status=1
+        fi
+    }
+    fish_expect "csv jsonl text" "zuzozav-cli --format "
+    fish_expect "CD DAT DLT JAZ ZIP" "zuzozav-cli --media-type "
+    fish_expect "--media-number --media-type" "zuzozav-cli --med"
+    fish_expect "--no-hidden --no-subfolders --no-thousands" "zuzozav-cli --no"
+    fish_expect "notes.txt" "zuzozav-cli -o n"
+    fish_expect "--output=notes.txt" "zuzozav-cli --output=n"
+    fish_expect "Music folder/" "zuzozav-cli M"
+    fish_expect "" "zuzozav-cli -j "
 fi
 exit $status

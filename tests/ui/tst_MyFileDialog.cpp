@@ -1,10 +1,11 @@
 // The export's Save-As dialog: its settings, the folder-must-exist rule, the overwrite
-// question, the default suffix and the Help button.
+// question, the default suffix, the "Save as type" choice and the Help button.
 
 #include "support/DialogTestSupport.h"
 #include "support/UiTestMain.h"
 #include "ui/CMyFileDialog.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -17,10 +18,24 @@ using namespace zuzozav;
 using dialogtest::HelpRecorder;
 using dialogtest::MessageBoxAnswerer;
 
+Q_DECLARE_METATYPE(zuzozav::ExportFormat)
+
 namespace {
 
 QLineEdit* FileNameEdit(const QFileDialog& dialog) {
     return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// Picks the file type at index with the keyboard, as a user does in the type list.
+void ChooseType(QFileDialog& dialog, int index) {
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types != nullptr);
+    while (types->currentIndex() < index) {
+        QTest::keyClick(types, Qt::Key_Down);
+    }
+    while (types->currentIndex() > index) {
+        QTest::keyClick(types, Qt::Key_Up);
+    }
 }
 
 // Confirms the dialog as its Save button does.
@@ -41,6 +56,10 @@ private Q_SLOTS:
     void name_filters_from_filter_string();
     void txt_is_added_to_a_name_without_extension_data();
     void txt_is_added_to_a_name_without_extension();
+    void chosen_type_s_extension_is_added_data();
+    void chosen_type_s_extension_is_added();
+    void choosing_a_type_changes_the_name_s_extension_data();
+    void choosing_a_type_changes_the_name_s_extension();
     void folder_must_exist();
     void existing_file_asks_before_replacing();
     void help_button_opens_export_topic_and_stays_open();
@@ -56,7 +75,10 @@ void MyFileDialogTest::settings_of_the_dialog() {
     QVERIFY(!dialog.testOption(QFileDialog::DontConfirmOverwrite));
     QVERIFY(!dialog.testOption(QFileDialog::ReadOnly));
     QCOMPARE(dialog.defaultSuffix(), QStringLiteral("txt"));
-    QCOMPARE(dialog.nameFilters(), QStringList({"Text files (*.txt)"}));
+    QCOMPARE(dialog.nameFilters(),
+             QStringList({"Text files (*.txt)", "JSON Lines (*.jsonl)", "CSV files (*.csv)"}));
+    QCOMPARE(dialog.selectedNameFilter(), QStringLiteral("Text files (*.txt)"));
+    QCOMPARE(dialog.selectedType(), ExportFormat::Text);
     QVERIFY(!dialog.isSizeGripEnabled());
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QVERIFY(dialog.helpButton() != nullptr);
@@ -124,6 +146,75 @@ void MyFileDialogTest::txt_is_added_to_a_name_without_extension() {
     Confirm(dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(QFileInfo(dialog.selectedPath()).fileName(), chosen);
+}
+
+void MyFileDialogTest::chosen_type_s_extension_is_added_data() {
+    QTest::addColumn<ExportFormat>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("JSON Lines, no extension") << ExportFormat::Jsonl << "notes"
+                                              << "notes.jsonl";
+    QTest::newRow("CSV, no extension") << ExportFormat::Csv << "notes"
+                                       << "notes.csv";
+    QTest::newRow("CSV, extension given") << ExportFormat::Csv << "2001.dat"
+                                          << "2001.dat";
+    QTest::newRow("text again") << ExportFormat::Text << "notes"
+                                << "notes.txt";
+}
+
+void MyFileDialogTest::chosen_type_s_extension_is_added() {
+    QFETCH(ExportFormat, type);
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+    QTemporaryDir folder;
+    CMyFileDialog dialog(QStringLiteral("Export1"), folder.path());
+    dialog.selectType(type);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.selectedType(), type);
+    FileNameEdit(dialog)->setText(typed);
+    Confirm(dialog);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(QFileInfo(dialog.selectedPath()).fileName(), chosen);
+    QCOMPARE(dialog.selectedType(), type);
+}
+
+void MyFileDialogTest::choosing_a_type_changes_the_name_s_extension_data() {
+    QTest::addColumn<QString>("proposed");
+    QTest::addColumn<ExportFormat>("shown");
+    QTest::addColumn<ExportFormat>("chosen");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("text to JSON Lines, bare name")
+        << "Export1" << ExportFormat::Text << ExportFormat::Jsonl << "Export1"
+        << "jsonl";
+    QTest::newRow("JSON Lines to CSV")
+        << "Export2.jsonl" << ExportFormat::Jsonl << ExportFormat::Csv << "Export2.csv"
+        << "csv";
+    QTest::newRow("CSV to text") << "Export3.csv" << ExportFormat::Csv << ExportFormat::Text
+                                 << "Export3.txt"
+                                 << "txt";
+}
+
+void MyFileDialogTest::choosing_a_type_changes_the_name_s_extension() {
+    QFETCH(QString, proposed);
+    QFETCH(ExportFormat, shown);
+    QFETCH(ExportFormat, chosen);
+    QFETCH(QString, name);
+    QFETCH(QString, suffix);
+    QTemporaryDir folder;
+    CMyFileDialog dialog(proposed, folder.path());
+    dialog.selectType(shown);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(FileNameEdit(dialog)->text(), proposed);
+    ChooseType(dialog, static_cast<int>(chosen));
+    QCOMPARE(dialog.selectedType(), chosen);
+    QCOMPARE(FileNameEdit(dialog)->text(), name);
+    QCOMPARE(dialog.defaultSuffix(), suffix);
+    Confirm(dialog);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(QFileInfo(dialog.selectedPath()).completeSuffix(), suffix);
 }
 
 void MyFileDialogTest::folder_must_exist() {
