@@ -2,6 +2,7 @@
 // name comes with its own description.
 
 #include "platform/PosixFileSystem.h"
+#include "support/FolderEntries.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,9 @@ TEST(FolderReadTest, AFolderLargerThanOneReadGivesEveryNameOnce) {
     std::map<std::string, std::uint64_t> read;
     std::map<std::string, int> dots;
     bool subFolderMet = false;
-    DirectoryEntry entry;
-    while (enumeration->next(entry)) {
+    const FolderEntries entries = ReadFolderEntries(*enumeration);
+    EXPECT_TRUE(entries.undescribed.empty());
+    for (const DirectoryEntry& entry : entries.described) {
         if (entry.longName == "." || entry.longName == "..") {
             ++dots[entry.longName];
         } else if (entry.longName == "Sub") {
@@ -41,7 +43,7 @@ TEST(FolderReadTest, AFolderLargerThanOneReadGivesEveryNameOnce) {
             EXPECT_TRUE(read.emplace(entry.longName, entry.size).second) << entry.longName;
         }
     }
-    EXPECT_EQ(enumeration->readError(), 0);
+    EXPECT_EQ(entries.readError, 0);
     EXPECT_EQ(read, made);
     EXPECT_EQ(dots, (std::map<std::string, int>{{".", 1}, {"..", 1}}));
     EXPECT_TRUE(subFolderMet);
