@@ -65,13 +65,14 @@ private:
     /// folder's entry in the folder walked before.
     bool walk(const std::string& path, WalkReadAhead* readAhead, const DirectoryEntry* described,
               bool top = false);
-    /// Opens the folder at path (described as for walk), reads and describes every entry
-    /// ("." and ".." left out), then closes it. Returns false, having reported why, when
-    /// it cannot be listed; readError is the error of a read that failed part way (0 when
-    /// none did).
+    /// Opens the folder at path (described as for walk) and puts it on the current path
+    /// (walk takes it off), reads and describes every entry ("." and ".." left out), then
+    /// closes it. Returns false, having reported why, when it cannot be listed; readError
+    /// is the error of a read that failed part way (0 when none did).
     bool readFolder(const std::string& path, const DirectoryEntry* described, bool top,
                     std::vector<ReadEntry>& entries, int& readError);
-    /// Opens the folder at path for readFolder.
+    /// Opens the folder at path for readFolder: a sub-folder only as described, and not
+    /// when it is on the current path (error kErrorFileSystemLoop).
     std::unique_ptr<FolderEnumeration>
     openFolder(const std::string& path, const DirectoryEntry* described, bool top, int& error);
     /// Whether a folder known as identity is one of the folders the walk is in.
