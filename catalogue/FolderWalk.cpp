@@ -52,9 +52,10 @@ void FolderWalk::reportUnreadable(const std::string& path, const DirectoryEntry&
     m_context.prompts.reportUnreadable(SubFolderPath(path, entry.longName), error);
 }
 
-void FolderWalk::reportOpenFailure(const std::string& path, int error, bool top) {
-    // A dropped item that is no folder (in a drive-root drop) has nothing to list.
-    if (!(top && error == ENOTDIR)) {
+void FolderWalk::reportOpenFailure(const std::string& path, int error, bool anyItem) {
+    // A dropped item that is no folder (in a drive-root drop) has nothing to list; one
+    // looked up as a folder and no folder now was replaced since.
+    if (!(anyItem && error == ENOTDIR)) {
         m_context.prompts.reportUnreadable(path, error);
     }
 }
@@ -78,7 +79,7 @@ bool FolderWalk::readFolder(const std::string& path, const DirectoryEntry* descr
     int error = 0;
     std::unique_ptr<FolderEnumeration> enumeration = openFolder(path, described, top, error);
     if (!enumeration) {
-        reportOpenFailure(path, error, top);
+        reportOpenFailure(path, error, top && described == nullptr);
         return false;
     }
     m_currentPath.push_back(enumeration->identity());
@@ -112,7 +113,7 @@ bool FolderWalk::walk(const std::string& path, WalkReadAhead* readAhead,
     if (readAhead != nullptr) {
         const WalkReadAhead::Kind opened = readAhead->next(entry, entered);
         if (opened == WalkReadAhead::Kind::OpenFailed) {
-            reportOpenFailure(path, readAhead->error(), top);
+            reportOpenFailure(path, readAhead->error(), top && described == nullptr);
             return false;
         }
         if (opened != WalkReadAhead::Kind::Opened) {

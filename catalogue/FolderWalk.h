@@ -77,8 +77,10 @@ private:
     openFolder(const std::string& path, const DirectoryEntry* described, bool top, int& error);
     /// Whether a folder known as identity is one of the folders the walk is in.
     bool onCurrentPath(const FileIdentity& identity) const;
-    /// Reports the folder at path that could not be listed.
-    void reportOpenFailure(const std::string& path, int error, bool top);
+    /// Reports the folder at path that could not be listed; anyItem for the folder the
+    /// walk was asked for when no look-up told it is one (a drive-root drop's path, which
+    /// may be a file).
+    void reportOpenFailure(const std::string& path, int error, bool anyItem);
     /// Reports entry of the folder at path (the folder itself when entry has no name).
     void reportUnreadable(const std::string& path, const DirectoryEntry& entry, int error);
 

@@ -7,7 +7,6 @@
 #include "platform/Utf8.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 namespace zuzozav {

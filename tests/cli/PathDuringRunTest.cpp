@@ -122,6 +122,18 @@ TEST_F(PathDuringRunTest, PathOfAWholeMediumGoneWhenItsTurnComesIsNamedAndTheRes
     EXPECT_EQ(written.find("C.TXT"), std::string::npos) << written;
 }
 
+// A PATH looked up as a folder but no folder by the time it is listed was passed over
+// without a word, as a file in a whole-medium drop is.
+TEST_F(PathDuringRunTest, FolderPathReplacedByAFileBeforeItIsListedIsNamed) {
+    FaultyFileSystem fileSystem;
+    fileSystem.openFaults[tree.path("later")] = ENOTDIR;
+    const CliResult result = run({"-q", "--tab", "-o", "out/x.txt", "First", "later"}, fileSystem);
+    EXPECT_EQ(result.status, kExitUnreadable);
+    EXPECT_EQ(result.err,
+              "zuzozav-cli: cannot read '" + tree.path("later") + "': Not a directory\n");
+    EXPECT_NE(ReadFile(tree.path("out/x.txt")).find("B.TXT\t2\t"), std::string::npos);
+}
+
 // The folder record of a directories-only data export names its folder with that
 // folder's own data, looked up; a look-up that fails must not give made-up values.
 TEST_F(PathDuringRunTest, FolderThatCannotBeLookedUpIsNamedAndHasNoDataRecord) {
