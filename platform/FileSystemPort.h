@@ -133,7 +133,7 @@ public:
     virtual std::unique_ptr<FolderEnumeration> openFolder(const std::string& path, int& error) = 0;
     /// Starts enumerating the sub-folder at path of a walk, described as expected in the
     /// folder parent, so that the walk never leaves its tree: a link is not followed
-    /// (not in path's last part), and the folder opened must be the one described, or a
+    /// (as path's last component), and the folder opened must be the one described, or a
     /// file system mounted on it since (an automount) whose mount point lies in parent.
     /// Null when that cannot be started, error then holding the error number of the
     /// failure, or kErrorFolderReplaced.
