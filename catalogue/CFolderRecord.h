@@ -12,7 +12,9 @@ struct CFolderRecord {
     std::string m_strPath;
     LineList m_arrFolderLines;
     LineList m_arrFileLines;
-    const char* m_entryData = nullptr; ///< the folder's own EntryData, encoded, for a data export
+    /// The folder's own EntryData, encoded, for a data export (EntryData::kNone when the
+    /// folder could not be looked up).
+    const char* m_entryData = nullptr;
 };
 
 } // namespace zuzozav

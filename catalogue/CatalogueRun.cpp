@@ -29,6 +29,7 @@ std::string CatalogueRun::DropFolderPath(const std::string& path) {
 }
 
 void CatalogueRun::ProcessDrop(const std::vector<std::string>& paths) {
+    m_stoppedAt.reset();
     if (!startRun()) {
         return;
     }
@@ -38,8 +39,12 @@ void CatalogueRun::ProcessDrop(const std::vector<std::string>& paths) {
         if (i == 0 && !paths[i].empty() && paths[i].back() == '/') {
             driveRoot = true;
         }
-        if (!processPath(paths[i], driveRoot)) {
-            stopBusy(); // a dropped path that no longer exists ends the run quietly
+        int error = 0;
+        if (!processPath(paths[i], driveRoot, error)) {
+            // A dropped path that no longer exists ends the run without a message; the
+            // front end learns which from stoppedAt.
+            m_stoppedAt = StoppedAt{i, error};
+            stopBusy();
             return;
         }
     }
@@ -70,9 +75,9 @@ bool CatalogueRun::startRun() {
     return true;
 }
 
-bool CatalogueRun::processPath(std::string path, bool driveRoot) {
+bool CatalogueRun::processPath(std::string path, bool driveRoot, int& error) {
     if (driveRoot) {
-        walkDroppedFolder(path, true);
+        walkDroppedFolder(path, true, nullptr);
         return true;
     }
     while (path.size() > 1 && path.back() == '/') {
@@ -80,26 +85,27 @@ bool CatalogueRun::processPath(std::string path, bool driveRoot) {
     }
     const SettingsStore& settings = m_context.settings;
     DirectoryEntry entry;
-    if (!m_context.fileSystem.lookupItem(path, entry)) {
+    if (!m_context.fileSystem.lookupItem(path, entry, error)) {
         return false;
     }
     if (settings.GetExcludeHiddenSystemInfo() != 0 && entry.isHiddenOrSystem()) {
         return true;
     }
     if (entry.isFolder()) {
-        walkDroppedFolder(path, false);
+        walkDroppedFolder(path, false, &entry);
     }
     CFolderRecord* record = settings.GetProcessType() == 1 ? dropFolderRecord(path) : nullptr;
     m_lines.AddEntryLine(entry, record, DropFolderPath(path));
     return true;
 }
 
-void CatalogueRun::walkDroppedFolder(const std::string& path, bool driveRoot) {
+void CatalogueRun::walkDroppedFolder(const std::string& path, bool driveRoot,
+                                     const DirectoryEntry* described) {
     const SettingsStore& settings = m_context.settings;
     if (!driveRoot && settings.GetExcludeSubFolders() != 0) {
         return;
     }
-    m_walk.WalkFolder(path);
+    m_walk.WalkFolder(path, described);
     if (settings.GetProcessType() == 0 && settings.GetMultipleZuzozav() != 0) {
         appendLogLine(path);
         m_context.media.m_nZuzozavNumber = IncrementWrapping(m_context.media.m_nZuzozavNumber);

@@ -2,7 +2,9 @@
 
 #include "catalogue/CatalogueContext.h"
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,18 +27,30 @@ public:
 
     CatalogueRun(const CatalogueContext& context, EntryLines& lines, FolderWalk& walk, Hooks hooks);
 
+    /// A dropped path whose look-up failed when its turn came, which stopped the run.
+    struct StoppedAt {
+        std::size_t index = 0; ///< of the path in the drop
+        int error = 0;         ///< why its look-up failed (ENOENT: it is gone)
+    };
+
     /// Processes the dropped paths in order. A first path ending in "/" makes the whole
     /// drop a drive-root drop, whose paths are walked without lines of their own.
     void ProcessDrop(const std::vector<std::string>& paths);
+    /// The dropped path at which the last run stopped, if it stopped at one.
+    const std::optional<StoppedAt>& stoppedAt() const { return m_stoppedAt; }
 
     /// The folder that holds path: the text before its last "/", or "/".
     static std::string DropFolderPath(const std::string& path);
 
 private:
     bool startRun();
-    /// Handles one dropped path; false when the run must stop (the path is gone).
-    bool processPath(std::string path, bool driveRoot);
-    void walkDroppedFolder(const std::string& path, bool driveRoot);
+    /// Handles one dropped path; false when the run must stop (the path is gone), error
+    /// then holding why.
+    bool processPath(std::string path, bool driveRoot, int& error);
+    /// Walks a dropped folder; described is what looking it up gave (none in a drive-root
+    /// drop).
+    void walkDroppedFolder(const std::string& path, bool driveRoot,
+                           const DirectoryEntry* described);
     void appendLogLine(const std::string& path);
     CFolderRecord* dropFolderRecord(const std::string& path);
     void finishRun();
@@ -47,6 +61,7 @@ private:
     FolderWalk& m_walk;
     Hooks m_hooks;
     CFolderRecord* m_dropFolderRecord = nullptr;
+    std::optional<StoppedAt> m_stoppedAt;
 };
 
 } // namespace zuzozav

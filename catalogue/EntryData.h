@@ -17,6 +17,10 @@ namespace zuzozav {
 /// stored once, and keep only their name as the tail; a path looked up on its own keeps
 /// all of it in the tail. The name is a part of the tail.
 struct EntryData {
+    /// Stands for the encoded data of a folder record whose folder could not be looked
+    /// up: it has no data record.
+    static constexpr char kNone[] = "";
+
     std::string_view folder;            ///< the path's first part, kept elsewhere in the arena
     std::string_view tail;              ///< the rest of the path
     std::uint32_t nameOffset = 0;       ///< where the name begins in tail

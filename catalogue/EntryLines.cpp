@@ -160,7 +160,7 @@ void EntryLines::encodeEntryData(const DirectoryEntry& entry, std::string_view f
     data.encode(m_entryData);
 }
 
-const char* EntryLines::FolderEntryData(const std::string& path) {
+const char* EntryLines::FolderEntryData(const std::string& path, const DirectoryEntry* described) {
     if (!m_keepEntryData) {
         return nullptr;
     }
@@ -172,10 +172,14 @@ const char* EntryLines::FolderEntryData(const std::string& path) {
     // A dropped folder, a drive root or the folder that holds the dropped paths: no line
     // of the walk names it, so it is looked up as a dropped path is.
     DirectoryEntry entry;
-    if (!m_context.fileSystem.lookupItem(path, entry)) {
-        entry = DirectoryEntry{}; // gone since: still a folder the listing names
-        entry.attributes = kAttributeFolder;
-        entry.fileType = FileType::Folder;
+    int error = 0;
+    if (described != nullptr) {
+        entry = *described;
+    } else if (!m_context.fileSystem.lookupItem(path, entry, error)) {
+        // Gone or out of reach since: the listing still names the folder, but its data
+        // record is left out, as the walk leaves out what it cannot read.
+        m_context.prompts.reportUnreadable(path, error);
+        return EntryData::kNone;
     }
     std::size_t end = path.size();
     while (end > 1 && path[end - 1] == '/') {

@@ -28,9 +28,11 @@ public:
     void setKeepEntryData(bool keep) { m_keepEntryData = keep; }
     bool keepEntryData() const { return m_keepEntryData; }
     /// The encoded entry data of the folder at path, for its folder record: the data of
-    /// the folder line just added when that is the folder's, else the folder looked up
-    /// anew. Null when no entry data is kept.
-    const char* FolderEntryData(const std::string& path);
+    /// the folder line just added when that is the folder's, else that of described
+    /// (what looking up path gave) when given, else the folder looked up anew. Null when
+    /// no entry data is kept; EntryData::kNone, having reported the path as unreadable,
+    /// when the look-up fails: no data is made up.
+    const char* FolderEntryData(const std::string& path, const DirectoryEntry* described = nullptr);
 
 private:
     void addReportLine(const DirectoryEntry& entry, std::string_view folder);

@@ -10,6 +10,7 @@
 #include "platform/PromptsPort.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -22,16 +23,21 @@ std::string FolderWalk::SubFolderPath(const std::string& path, const std::string
     return path + "/" + name;
 }
 
-bool FolderWalk::WalkFolder(const std::string& path) {
+bool FolderWalk::WalkFolder(const std::string& path, const DirectoryEntry* described) {
+    m_currentPath.clear();
     if (!m_readAhead) {
-        return walk(path, nullptr, true);
+        return walk(path, nullptr, described, true);
     }
     const SettingsStore& settings = m_context.settings;
     WalkReadAhead readAhead(
         m_context.fileSystem, path,
         {settings.GetExcludeHiddenSystemInfo() != 0, settings.GetExcludeSubFolders() != 0},
         {m_threads, {}});
-    return walk(path, &readAhead, true);
+    return walk(path, &readAhead, described, true);
+}
+
+bool FolderWalk::onCurrentPath(const FileIdentity& identity) const {
+    return std::find(m_currentPath.begin(), m_currentPath.end(), identity) != m_currentPath.end();
 }
 
 void FolderWalk::reportUnreadable(const std::string& path, const DirectoryEntry& entry, int error) {
@@ -46,21 +52,37 @@ void FolderWalk::reportUnreadable(const std::string& path, const DirectoryEntry&
     m_context.prompts.reportUnreadable(SubFolderPath(path, entry.longName), error);
 }
 
-void FolderWalk::reportOpenFailure(const std::string& path, int error, bool top) {
-    // A dropped item that is no folder (in a drive-root drop) has nothing to list.
-    if (!(top && error == ENOTDIR)) {
+void FolderWalk::reportOpenFailure(const std::string& path, int error, bool anyItem) {
+    // A dropped item that is no folder (in a drive-root drop) has nothing to list; one
+    // looked up as a folder and no folder now was replaced since.
+    if (!(anyItem && error == ENOTDIR)) {
         m_context.prompts.reportUnreadable(path, error);
     }
 }
 
-bool FolderWalk::readFolder(const std::string& path, std::vector<ReadEntry>& entries,
-                            int& readError, bool top) {
+std::unique_ptr<FolderEnumeration> FolderWalk::openFolder(const std::string& path,
+                                                          const DirectoryEntry* described, bool top,
+                                                          int& error) {
+    FileSystemPort& fileSystem = m_context.fileSystem;
+    if (top) {
+        return fileSystem.openFolder(path, error);
+    }
+    if (onCurrentPath(described->identity)) {
+        error = kErrorFileSystemLoop;
+        return nullptr;
+    }
+    return fileSystem.openSubFolder(path, described->identity, m_currentPath.back(), error);
+}
+
+bool FolderWalk::readFolder(const std::string& path, const DirectoryEntry* described, bool top,
+                            std::vector<ReadEntry>& entries, int& readError) {
     int error = 0;
-    std::unique_ptr<FolderEnumeration> enumeration = m_context.fileSystem.openFolder(path, error);
+    std::unique_ptr<FolderEnumeration> enumeration = openFolder(path, described, top, error);
     if (!enumeration) {
-        reportOpenFailure(path, error, top);
+        reportOpenFailure(path, error, top && described == nullptr);
         return false;
     }
+    m_currentPath.push_back(enumeration->identity());
     std::string name;
     EntryType type;
     while (enumeration->nextName(name, type)) {
@@ -80,16 +102,9 @@ bool FolderWalk::readFolder(const std::string& path, std::vector<ReadEntry>& ent
     return true;
 }
 
-bool FolderWalk::walk(const std::string& path, WalkReadAhead* readAhead, bool top) {
+bool FolderWalk::walk(const std::string& path, WalkReadAhead* readAhead,
+                      const DirectoryEntry* described, bool top) {
     const SettingsStore& settings = m_context.settings;
-    std::unique_ptr<CFolderRecord> record;
-    if (settings.GetProcessType() == 1) {
-        record = std::make_unique<CFolderRecord>();
-        record->m_strPath = path;
-        ReplaceControlCharacters(record->m_strPath);
-        m_context.locale.upperCase(record->m_strPath);
-        record->m_entryData = m_lines.FolderEntryData(path);
-    }
     DirectoryEntry entry;
     bool entered = false; // the read-ahead entered this entry's folder
     std::vector<ReadEntry> readEntries;
@@ -98,14 +113,24 @@ bool FolderWalk::walk(const std::string& path, WalkReadAhead* readAhead, bool to
     if (readAhead != nullptr) {
         const WalkReadAhead::Kind opened = readAhead->next(entry, entered);
         if (opened == WalkReadAhead::Kind::OpenFailed) {
-            reportOpenFailure(path, readAhead->error(), top);
+            reportOpenFailure(path, readAhead->error(), top && described == nullptr);
             return false;
         }
         if (opened != WalkReadAhead::Kind::Opened) {
             throw std::logic_error("folder walk out of step with its read-ahead");
         }
-    } else if (!readFolder(path, readEntries, readError, top)) {
+        m_currentPath.push_back(readAhead->identity());
+    } else if (!readFolder(path, described, top, readEntries, readError)) {
         return false;
+    }
+    std::unique_ptr<CFolderRecord> record;
+    if (settings.GetProcessType() == 1) {
+        // Once the folder could be listed: one that cannot be has no record.
+        record = std::make_unique<CFolderRecord>();
+        record->m_strPath = path;
+        ReplaceControlCharacters(record->m_strPath);
+        m_context.locale.upperCase(record->m_strPath);
+        record->m_entryData = m_lines.FolderEntryData(path, top ? described : nullptr);
     }
     for (;;) {
         if (readAhead != nullptr) {
@@ -143,7 +168,7 @@ bool FolderWalk::walk(const std::string& path, WalkReadAhead* readAhead, bool to
         }
         m_lines.AddEntryLine(entry, record.get(), path);
         if (settings.GetExcludeSubFolders() == 0) {
-            walk(SubFolderPath(path, entry.longName), entered ? readAhead : nullptr);
+            walk(SubFolderPath(path, entry.longName), entered ? readAhead : nullptr, &entry);
         } else if (entered) {
             readAhead->skipFolder();
         }
@@ -151,6 +176,7 @@ bool FolderWalk::walk(const std::string& path, WalkReadAhead* readAhead, bool to
     if (readError != 0) {
         m_context.prompts.reportUnreadable(path, readError);
     }
+    m_currentPath.pop_back();
     readEntries = {};
     if (record) {
         // No line joins a walked folder's record any more: sort its lines now, while

@@ -61,12 +61,35 @@ struct WalkReadAhead::Chunk {
     bool described = false;
 };
 
+/// A folder opened, with the folders it lies in: the current path of the walk, shared by
+/// the folders below it.
+struct WalkReadAhead::PathLink {
+    FileIdentity identity;
+    std::shared_ptr<const PathLink> outer; ///< the folder it lies in; null for the root
+
+    /// Whether identity is this folder's or one of those it lies in.
+    bool holds(const FileIdentity& other) const {
+        for (const PathLink* link = this; link != nullptr; link = link->outer.get()) {
+            if (link->identity == other) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
 /// A folder of the tree, from when the walk meets it to when the walk has passed it.
+///
+/// described and outer are set when the folder is queued, link when it is opened, before
+/// its first unit publishes it under m_mutex; they are read only after that.
 struct WalkReadAhead::Folder {
     std::string path;
-    std::string name;               ///< in its parent
-    std::vector<std::uint32_t> key; ///< entry indices from the root down to this folder
-    std::shared_ptr<Folder> parent; ///< until opened: opened from the parent's enumeration
+    std::string name;                      ///< in its parent
+    FileIdentity described;                ///< what its parent's read gave (not for the root)
+    std::shared_ptr<const PathLink> outer; ///< the folders it lies in (null for the root)
+    std::shared_ptr<const PathLink> link;  ///< once opened: itself, then outer
+    std::vector<std::uint32_t> key;        ///< entry indices from the root down to this folder
+    std::shared_ptr<Folder> parent;        ///< until opened: opened from the parent's enumeration
     std::unique_ptr<FolderEnumeration> enumeration; ///< while busy or sub-folders remain
     std::vector<std::unique_ptr<Chunk>> chunks;     ///< in order; the walk frees those passed
     unsigned busy = 0;             ///< units queued or running, and sub-folders being opened
@@ -346,17 +369,28 @@ void WalkReadAhead::prepareOpen(Folder& folder, Unit& unit, Leftovers& leftovers
     }
 }
 
-// Without m_mutex. Opens the unit's folder, from the pinned parent where there is one.
+// Without m_mutex. Opens the unit's folder, from the pinned parent where there is one,
+// unless it is one of the folders it lies in.
 std::unique_ptr<FolderEnumeration> WalkReadAhead::open(Unit& unit, Leftovers& leftovers,
                                                        int& error) {
     Folder& folder = *unit.folder;
+    const bool root = folder.key.empty();
+    if (!root && folder.outer->holds(folder.described)) {
+        error = kErrorFileSystemLoop;
+        return nullptr;
+    }
+    const auto openByPath = [&] {
+        return root ? m_fileSystem.openFolder(folder.path, error)
+                    : m_fileSystem.openSubFolder(folder.path, folder.described,
+                                                 folder.outer->identity, error);
+    };
     error = 0;
     std::unique_ptr<FolderEnumeration> enumeration;
     if (unit.from != nullptr) {
-        enumeration = unit.from->openChild(folder.name, folder.path, error);
+        enumeration = unit.from->openChild(folder.name, folder.path, folder.described, error);
     }
     if (!enumeration && error == 0) {
-        enumeration = m_fileSystem.openFolder(folder.path, error);
+        enumeration = openByPath();
     }
     if (!enumeration && (error == EMFILE || error == ENFILE)) {
         // Out of descriptors: close every folder kept for its sub-folders and try again
@@ -370,7 +404,10 @@ std::unique_ptr<FolderEnumeration> WalkReadAhead::open(Unit& unit, Leftovers& le
             }
         }
         evicted.clear();
-        enumeration = m_fileSystem.openFolder(folder.path, error);
+        enumeration = openByPath();
+    }
+    if (enumeration) {
+        folder.link = std::make_shared<const PathLink>(enumeration->identity(), folder.outer);
     }
     return enumeration;
 }
@@ -527,6 +564,8 @@ void WalkReadAhead::describe(const Unit& unit, Chunk& chunk,
         auto child = std::make_shared<Folder>();
         child->name.assign(chunk.names, listed.nameBegin, listed.nameLength);
         child->path = FolderWalk::SubFolderPath(folder.path, child->name);
+        child->described = listed.description.identity;
+        child->outer = folder.link;
         child->key.reserve(folder.key.size() + 1);
         child->key = folder.key;
         child->key.push_back(unit.position + index);
@@ -607,6 +646,7 @@ WalkReadAhead::Kind WalkReadAhead::next(DirectoryEntry& entry, bool& entered) {
             m_error = folder->openError;
             return Kind::OpenFailed;
         }
+        m_identity = folder->link->identity;
         m_frames.push_back({std::move(folder)});
         return Kind::Opened;
     }

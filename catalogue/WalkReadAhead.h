@@ -35,6 +35,11 @@ namespace zuzozav {
 /// entered by their description, so the stream is the same whatever the number of
 /// threads and whichever finishes first.
 ///
+/// Sub-folders are opened only as what their folder's read described them
+/// (FileSystemPort::openSubFolder), and a folder that is one of those it lies in, from
+/// the root down, is not opened but comes as OpenFailed with kErrorFileSystemLoop, as
+/// FolderWalk would have it.
+///
 /// Bounds: new chunks are read only while fewer than a fixed number of entries wait for
 /// the walk (or when the walk waits); a folder stays open only while a unit uses it or
 /// sub-folders remain to be opened from it, and the latter are closed first when too
@@ -86,6 +91,8 @@ public:
     Kind next(DirectoryEntry& entry, bool& entered);
     /// The error number of the last OpenFailed or Unreadable piece.
     int error() const { return m_error; }
+    /// The folder of the last Opened piece.
+    const FileIdentity& identity() const { return m_identity; }
 
     /// Passes over the part of the stream of a folder entered (from its Opened or
     /// OpenFailed to its End).
@@ -103,6 +110,7 @@ private:
     struct Folder;
     struct Chunk;
     struct Listed;
+    struct PathLink;
     /// A chunk of a folder to read, from its entry position on.
     struct Unit {
         std::shared_ptr<Folder> folder;
@@ -195,6 +203,7 @@ private:
     std::vector<Frame> m_frames;     ///< the folders the walk is in, innermost last
     std::size_t m_consumed = 0;      ///< entries passed and not yet taken off m_entriesAhead
     int m_error = 0;
+    FileIdentity m_identity;
 };
 
 } // namespace zuzozav

@@ -116,7 +116,7 @@ void reportUnusablePath(const std::string& path, const ResolvedPath& resolved) {
     }
 }
 
-int catalogue(const CliOptions& options) {
+int catalogue(const CliOptions& options, FileSystemPort& fileSystem) {
     std::vector<std::string> paths;
     for (const std::string& path : options.paths) {
         const ResolvedPath resolved = ResolvedPath::Resolve(path);
@@ -129,7 +129,6 @@ int catalogue(const CliOptions& options) {
     SettingsStore store(options.settingsFile.value_or(SettingsStore::DefaultPath()));
     warnOfUnreadSettings(store);
     applyOverrides(store, options);
-    PosixFileSystem fileSystem;
     PosixLocaleText locale;
     TerminalPrompts prompts(options, store, !options.quiet && isatty(STDERR_FILENO));
     CatalogueSession session(store, prompts, fileSystem, locale);
@@ -140,6 +139,13 @@ int catalogue(const CliOptions& options) {
     if (session.outOfMemory()) {
         prompts.endProgress();
         return ReportOutOfMemory();
+    }
+    if (const auto& stopped = session.stoppedAt()) {
+        // A PATH gone (or out of reach) by the time its turn came stops the run as one
+        // missing at the start does: nothing is written.
+        prompts.endProgress();
+        reportUnusablePath(options.paths[stopped->index], {{}, stopped->error, false});
+        return kExitNoSuchPath;
     }
     if (options.logFile && !writeLog(*options.logFile, session.log().text())) {
         prompts.endProgress();
@@ -171,6 +177,11 @@ int ReportOutOfMemory() {
 }
 
 int RunCli(const std::vector<std::string>& args) {
+    PosixFileSystem fileSystem;
+    return RunCli(args, fileSystem);
+}
+
+int RunCli(const std::vector<std::string>& args, FileSystemPort& fileSystem) {
     std::string error;
     const auto options = ParseCliOptions(args, error);
     if (!options) {
@@ -190,7 +201,7 @@ int RunCli(const std::vector<std::string>& args) {
         return usageError(
             FormatMessageText(LoadString(IDS_CLI_NO_SETTINGS), *options->settingsFile));
     }
-    return catalogue(*options);
+    return catalogue(*options, fileSystem);
 }
 
 } // namespace zuzozav

@@ -16,9 +16,13 @@ enum CliExitStatus {
     kExitOutOfMemory = 6, ///< nothing written: memory ran out
 };
 
+class FileSystemPort;
+
 /// The command-line front end: catalogues the given paths as one drop and writes the
 /// export. Returns the exit status.
 int RunCli(const std::vector<std::string>& args);
+/// The same, reading the tree through fileSystem (tests give one with faults).
+int RunCli(const std::vector<std::string>& args, FileSystemPort& fileSystem);
 
 /// Says that memory ran out and gives the status for it.
 int ReportOutOfMemory();

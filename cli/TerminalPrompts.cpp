@@ -3,10 +3,10 @@
 #include "app/SettingsStore.h"
 #include "app/StringTable.h"
 #include "catalogue/MediaSettings.h"
+#include "catalogue/UnreadableReason.h"
 #include "platform/Utf8.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 namespace zuzozav {
@@ -79,7 +79,7 @@ void TerminalPrompts::reportUnreadable(const std::string& path, int error) {
     std::string printablePath = path;
     ReplaceControlCharacters(printablePath);
     const std::string message =
-        FormatMessageText(LoadString(IDS_CLI_CANNOT_READ), printablePath, std::strerror(error));
+        FormatMessageText(LoadString(IDS_CLI_CANNOT_READ), printablePath, UnreadableReason(error));
     std::fputs(FormatMessageText(LoadString(IDS_CLI_ERROR), message).c_str(), stderr);
 }
 

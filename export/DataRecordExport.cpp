@@ -78,6 +78,9 @@ bool DataRecordExport::writeRecordLines(const CFolderRecord& record) {
         return writeLines(record.m_arrFolderLines); // one line per sub-folder
     }
     if (directoryOnly) {
+        if (record.m_entryData == EntryData::kNone) {
+            return true; // its folder could not be looked up (and was named): no record
+        }
         return writeEntry(record.m_entryData); // one line naming the record's folder
     }
     return writeLines(record.m_arrFolderLines) && writeLines(record.m_arrFileLines);

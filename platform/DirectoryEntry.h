@@ -23,6 +23,15 @@ enum class FileType : std::uint8_t {
     BlockDevice,
 };
 
+/// Which object of which file system an entry is: two entries with the same identity are
+/// one folder or file, whatever their paths.
+struct FileIdentity {
+    std::uint64_t device = 0; ///< the file system's device number
+    std::uint64_t inode = 0;  ///< the inode number within it
+
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 /// Seconds between 1601-01-01 and 1970-01-01, both UTC.
 inline constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600LL;
 
@@ -33,6 +42,7 @@ struct DirectoryEntry {
     std::int64_t mtimeSeconds = 0; ///< last-write time, seconds since 1970 UTC (may be negative)
     std::uint32_t mtimeNanoseconds = 0; ///< fraction of the last-write second
     FileType fileType = FileType::File;
+    FileIdentity identity; ///< what the entry is, to know it again when it is opened
     std::string longName;  ///< the directory entry's name
     std::string shortName; ///< always empty on Linux: the short-name text is the long name
 

@@ -2,17 +2,6 @@
 
 namespace zuzozav {
 
-bool FolderEnumeration::next(DirectoryEntry& entry) {
-    std::string name;
-    EntryType type;
-    while (nextName(name, type)) {
-        if (describe(name, type, entry) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void FolderEnumeration::describeAll(std::size_t count, const char* const* names,
                                     const EntryType* types, EntryDescription* descriptions,
                                     int* errors) const {

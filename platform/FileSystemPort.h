@@ -36,12 +36,13 @@ struct EntryDescription {
     std::uint64_t size = 0;
     std::int64_t mtimeSeconds = 0;
     std::uint32_t mtimeNanoseconds = 0;
+    FileIdentity identity;
 };
 
 /// The description of entry, its names aside.
 inline EntryDescription DescriptionOf(const DirectoryEntry& entry) {
-    return {entry.attributes, entry.fileType, entry.size, entry.mtimeSeconds,
-            entry.mtimeNanoseconds};
+    return {entry.attributes,   entry.fileType,         entry.size,
+            entry.mtimeSeconds, entry.mtimeNanoseconds, entry.identity};
 }
 
 /// Gives entry the fields of description; its names are left as they are.
@@ -51,7 +52,20 @@ inline void ApplyDescription(const EntryDescription& description, DirectoryEntry
     entry.size = description.size;
     entry.mtimeSeconds = description.mtimeSeconds;
     entry.mtimeNanoseconds = description.mtimeNanoseconds;
+    entry.identity = description.identity;
 }
+
+/// Why a walk leaves a folder out, beside the system's error numbers (negative, so never
+/// one of them).
+enum WalkError : int {
+    /// The folder opened is not the one described in its parent (nor a file system
+    /// mounted on it since): it was replaced, by a link or another folder, in between.
+    kErrorFolderReplaced = -1,
+    /// The folder is one of the folders it lies in (a bind mount of a folder inside
+    /// itself, or a file system that shows a folder as its own child): walking it would
+    /// never end.
+    kErrorFileSystemLoop = -2,
+};
 
 /// One open enumeration of a folder's entries, "." and ".." included.
 ///
@@ -82,37 +96,51 @@ public:
     virtual void describeAll(std::size_t count, const char* const* names, const EntryType* types,
                              EntryDescription* descriptions, int* errors) const;
 
-    /// Starts enumerating the sub-folder name of this folder, whose full path is path,
-    /// exactly as FileSystemPort::openFolder(path) would, but without looking up the
-    /// whole path again. Null when that cannot be started (error then holds why), or
-    /// when this enumeration cannot do it (error 0: the caller then uses openFolder).
-    /// Safe to call from several threads at once, like describe.
+    /// The folder being enumerated.
+    virtual FileIdentity identity() const = 0;
+
+    /// Starts enumerating the sub-folder name of this folder, whose full path is path and
+    /// whose description gave expected, exactly as FileSystemPort::openSubFolder would,
+    /// but without looking up the whole path again. Null when that cannot be started
+    /// (error then holds why), or when this enumeration cannot do it (error 0: the
+    /// caller then uses openSubFolder). Safe to call from several threads at once, like
+    /// describe.
     virtual std::unique_ptr<FolderEnumeration> openChild(const std::string& name,
-                                                         const std::string& path, int& error) {
+                                                         const std::string& path,
+                                                         const FileIdentity& expected, int& error) {
         (void)name;
         (void)path;
+        (void)expected;
         error = 0;
         return nullptr;
     }
-
-    /// The next entry that can be described, "." and ".." included; false at the end or
-    /// after a read error. Entries that vanished or cannot be described are passed over.
-    bool next(DirectoryEntry& entry);
 };
 
 /// The file-system services the catalogue needs.
 ///
-/// The folder walk reads ahead on worker threads: openFolder may be called from several
-/// threads at the same time; an enumeration's names are read by one thread at a time,
-/// and it is described and its sub-folders opened from any.
+/// The folder walk reads ahead on worker threads: openFolder and openSubFolder may be called from
+/// several threads at the same time; an enumeration's names are read by one thread at a time, and
+/// it is described and its sub-folders opened from any.
 class FileSystemPort {
 public:
     virtual ~FileSystemPort() = default;
-    /// Describes the item at path itself, following symbolic links; false when there is none.
-    virtual bool lookupItem(const std::string& path, DirectoryEntry& entry) = 0;
-    /// Starts enumerating the folder at path; null when that cannot be started, error
-    /// then holding the error number of the failure.
+    /// Describes the item at path itself, following symbolic links; false when that
+    /// fails, error then holding the error number (ENOENT when there is none).
+    virtual bool lookupItem(const std::string& path, DirectoryEntry& entry, int& error) = 0;
+    /// Starts enumerating the folder at path, following symbolic links (the folder a walk
+    /// is given); null when that cannot be started, error then holding the error number
+    /// of the failure.
     virtual std::unique_ptr<FolderEnumeration> openFolder(const std::string& path, int& error) = 0;
+    /// Starts enumerating the sub-folder at path of a walk, described as expected in the
+    /// folder parent, so that the walk never leaves its tree: a link is not followed
+    /// (as path's last component), and the folder opened must be the one described, or a
+    /// file system mounted on it since (an automount) whose mount point lies in parent.
+    /// Null when that cannot be started, error then holding the error number of the
+    /// failure, or kErrorFolderReplaced.
+    virtual std::unique_ptr<FolderEnumeration> openSubFolder(const std::string& path,
+                                                             const FileIdentity& expected,
+                                                             const FileIdentity& parent,
+                                                             int& error) = 0;
 };
 
 } // namespace zuzozav

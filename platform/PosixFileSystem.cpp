@@ -62,8 +62,16 @@ FileType fileTypeFromMode(mode_t mode) {
 }
 
 constexpr int kOpenFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// A sub-folder of a walk: a link in its place is refused (ELOOP), not followed.
+constexpr int kOpenSubFolderFlags = kOpenFolderFlags | O_NOFOLLOW;
+
+FileIdentity identityOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
 
 std::unique_ptr<FolderEnumeration> openEnumeration(int fd, int& error);
+std::unique_ptr<FolderEnumeration> openVerified(int fd, const FileIdentity& expected,
+                                                const FileIdentity& parent, int& error);
 
 // Folders are read with getdents64 (LinuxDirent64): glibc's readdir would add an fstat
 // and an fcntl to every folder opened (fdopendir), which count on a tree of small folders.
@@ -103,11 +111,13 @@ void describeFrom(const struct stat& st, EntryDescription& description) {
     description.fileType = fileTypeFromMode(st.st_mode);
     description.mtimeSeconds = st.st_mtim.tv_sec;
     description.mtimeNanoseconds = static_cast<std::uint32_t>(st.st_mtim.tv_nsec);
+    description.identity = identityOf(st);
 }
 
 class PosixFolderEnumeration final : public FolderEnumeration {
 public:
-    explicit PosixFolderEnumeration(int fd) : m_fd(fd), m_buffer(takeReadBuffer()) {}
+    PosixFolderEnumeration(int fd, const FileIdentity& identity)
+        : m_fd(fd), m_identity(identity), m_buffer(takeReadBuffer()) {}
     ~PosixFolderEnumeration() override {
         close(m_fd);
         giveReadBuffer(std::move(m_buffer));
@@ -150,14 +160,18 @@ public:
         }
     }
 
+    FileIdentity identity() const override { return m_identity; }
+
     std::unique_ptr<FolderEnumeration> openChild(const std::string& name, const std::string& path,
+                                                 const FileIdentity& expected,
                                                  int& error) override {
         // open() of the whole path fails for a path this long; so must this.
         if (path.size() >= PATH_MAX) {
             error = ENAMETOOLONG;
             return nullptr;
         }
-        return openEnumeration(openat(m_fd, name.c_str(), kOpenFolderFlags), error);
+        return openVerified(openat(m_fd, name.c_str(), kOpenSubFolderFlags), expected, m_identity,
+                            error);
     }
 
 private:
@@ -194,6 +208,7 @@ private:
     }
 
     int m_fd;
+    FileIdentity m_identity;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_pos = 0;
     std::size_t m_end = 0;
@@ -202,14 +217,67 @@ private:
 };
 
 // An enumeration of the folder open at fd (taken over), or null with error set when
-// the folder could not be opened.
+// the folder could not be opened or its identity not be had.
 std::unique_ptr<FolderEnumeration> openEnumeration(int fd, int& error) {
-    if (fd < 0) {
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
         error = errno;
+        if (fd >= 0) {
+            close(fd);
+        }
         return nullptr;
     }
     error = 0;
-    return std::make_unique<PosixFolderEnumeration>(fd);
+    return std::make_unique<PosixFolderEnumeration>(fd, identityOf(st));
+}
+
+// Whether the folder open at fd, whose identity is opened, is a file system mounted since
+// the folder described as expected was: on another device, with its mount point in the
+// folder parent (".." of a file system's root is the mount point's folder). A folder put
+// in the described one's place by rename is on the same device; one on another device
+// reached through a link swapped in above it has its mount point elsewhere.
+bool mountedSinceDescribed(int fd, const FileIdentity& opened, const FileIdentity& expected,
+                           const FileIdentity& parent) {
+    if (opened.device == expected.device) {
+        return false;
+    }
+    const int up = openat(fd, "..", kOpenFolderFlags);
+    if (up < 0) {
+        return false;
+    }
+    struct stat st;
+    const bool inParent = fstat(up, &st) == 0 && identityOf(st) == parent;
+    close(up);
+    return inParent;
+}
+
+// An enumeration of the sub-folder open at fd (taken over, opened without following a
+// link), described as expected in the folder parent; null with error set when it could
+// not be opened or is not the folder described (kErrorFolderReplaced).
+std::unique_ptr<FolderEnumeration> openVerified(int fd, const FileIdentity& expected,
+                                                const FileIdentity& parent, int& error) {
+    if (fd < 0) {
+        error = errno;
+        // A link (ELOOP, from O_NOFOLLOW) or a file where a folder was described.
+        if (error == ELOOP || error == ENOTDIR) {
+            error = kErrorFolderReplaced;
+        }
+        return nullptr;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+        close(fd);
+        return nullptr;
+    }
+    const FileIdentity opened = identityOf(st);
+    if (opened != expected && !mountedSinceDescribed(fd, opened, expected, parent)) {
+        close(fd);
+        error = kErrorFolderReplaced;
+        return nullptr;
+    }
+    error = 0;
+    return std::make_unique<PosixFolderEnumeration>(fd, opened);
 }
 
 std::string lastComponent(const std::string& path) {
@@ -230,11 +298,13 @@ void PosixFileSystem::describe(const struct stat& st, DirectoryEntry& entry) {
     ApplyDescription(description, entry);
 }
 
-bool PosixFileSystem::lookupItem(const std::string& path, DirectoryEntry& entry) {
+bool PosixFileSystem::lookupItem(const std::string& path, DirectoryEntry& entry, int& error) {
     struct stat st;
     if (path.empty() || stat(path.c_str(), &st) != 0) {
+        error = path.empty() ? ENOENT : errno;
         return false;
     }
+    error = 0;
     entry.longName = lastComponent(path);
     entry.shortName.clear();
     describe(st, entry);
@@ -245,6 +315,13 @@ bool PosixFileSystem::lookupItem(const std::string& path, DirectoryEntry& entry)
 std::unique_ptr<FolderEnumeration> PosixFileSystem::openFolder(const std::string& path,
                                                                int& error) {
     return openEnumeration(open(path.c_str(), kOpenFolderFlags), error);
+}
+
+std::unique_ptr<FolderEnumeration> PosixFileSystem::openSubFolder(const std::string& path,
+                                                                  const FileIdentity& expected,
+                                                                  const FileIdentity& parent,
+                                                                  int& error) {
+    return openVerified(open(path.c_str(), kOpenSubFolderFlags), expected, parent, error);
 }
 
 } // namespace zuzozav

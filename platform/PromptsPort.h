@@ -65,9 +65,10 @@ public:
     virtual void sleep(std::uint32_t ms) = 0;
 
     /// The walk could not list the folder at path, or describe the entry at path, for the
-    /// reason error (an errno value); the folder's entries or the entry are left out of
-    /// the catalogue. Called in the order of the walk. The desktop program keeps them in
-    /// the processing log's list of unreadable parts, for View Log.
+    /// reason error (an errno value, or a WalkError: see UnreadableReason for its text);
+    /// the folder's entries or the entry are left out of the catalogue. Called in the
+    /// order of the walk. The desktop program keeps them in the processing log's list of
+    /// unreadable parts, for View Log.
     virtual void reportUnreadable(const std::string& path, int error) {
         (void)path;
         (void)error;

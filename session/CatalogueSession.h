@@ -10,6 +10,7 @@
 #include "export/ExportWriter.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     void ExportCatalogue();
     /// Whether the last run or export ended for want of memory.
     bool outOfMemory() const { return m_outOfMemory; }
+    /// The dropped path at which the last run stopped, because its look-up failed when
+    /// its turn came, if it did.
+    const std::optional<CatalogueRun::StoppedAt>& stoppedAt() const { return m_run.stoppedAt(); }
 
     /// Replaces how a directory listing's records are sorted. The default sorts at once
     /// on the calling thread and then calls OnSortComplete; the desktop program sorts on

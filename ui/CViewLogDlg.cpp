@@ -2,11 +2,10 @@
 
 #include "app/StringTable.h"
 #include "catalogue/ProcessingLog.h"
+#include "catalogue/UnreadableReason.h"
 #include "platform/Utf8.h"
 
 #include <QPlainTextEdit>
-
-#include <cstring>
 
 namespace zuzozav {
 
@@ -27,8 +26,8 @@ QString CViewLogDlg::UnreadableLines(const ProcessingLog& log) {
         if (!lines.empty()) {
             lines += '\n';
         }
-        lines +=
-            FormatMessageText(LoadString(IDS_VIEW_LOG_UNREADABLE), path, std::strerror(part.error));
+        lines += FormatMessageText(LoadString(IDS_VIEW_LOG_UNREADABLE), path,
+                                   UnreadableReason(part.error));
     }
     return QString::fromUtf8(lines);
 }

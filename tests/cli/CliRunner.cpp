@@ -1,11 +1,15 @@
 #include "CliRunner.h"
 
+#include "cli/CliApp.h"
 #include "support/LimitedPrivileges.h"
 #include "support/TempTree.h"
 #include "support/TimeZones.h"
 
+#include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -94,6 +98,54 @@ CliResult RunCli(const std::vector<std::string>& args,
     CliResult result;
     // Killed by a signal: minus its number, never mistaken for an exit status.
     result.status = ChildStatus(status);
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    return result;
+}
+
+CliResult RunCliInProcess(const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env, const std::string& cwd,
+                          FileSystemPort& fileSystem) {
+    TempTree capture;
+    const std::string outPath = capture.path("out");
+    const std::string errPath = capture.path("err");
+    const std::string locpath = std::getenv("LOCPATH") != nullptr ? std::getenv("LOCPATH") : "";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        close(out);
+        close(err);
+        if (chdir(cwd.c_str()) != 0) {
+            _exit(127);
+        }
+        clearenv();
+        for (const auto& [name, value] : env) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (!locpath.empty() && !env.count("LOCPATH")) {
+            setenv("LOCPATH", locpath.c_str(), 1);
+        }
+        if (!env.count("TZDIR")) {
+            setenv("TZDIR", kNoTimeZoneData, 1);
+        }
+        std::setlocale(LC_ALL, "");
+        tzset();
+        const int status = zuzozav::RunCli(args, fileSystem);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(status);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    CliResult result;
+    result.status = WIFEXITED(status)     ? WEXITSTATUS(status)
+                    : WIFSIGNALED(status) ? -WTERMSIG(status)
+                                          : -1000;
     result.out = ReadFile(outPath);
     result.err = ReadFile(errPath);
     return result;

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace zuzozav {
+class FileSystemPort;
+} // namespace zuzozav
+
 namespace zuzozav::test {
 
 /// How zuzozav-cli is started.
@@ -48,5 +52,13 @@ CliResult RunCli(const std::vector<std::string>& args,
 CliResult RunCli(const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env, const std::string& cwd,
                  const RunOptions& options);
+
+/// Runs the command-line front end (zuzozav::RunCli) in a child of this process, reading
+/// the tree through fileSystem (a port with faults or hooks that change the tree at a
+/// chosen moment), in folder cwd with only env (and LOCPATH) in its environment;
+/// standard output and error captured as for RunCli.
+CliResult RunCliInProcess(const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env, const std::string& cwd,
+                          FileSystemPort& fileSystem);
 
 } // namespace zuzozav::test

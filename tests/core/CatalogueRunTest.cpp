@@ -1,6 +1,9 @@
 #include "app/StringTable.h"
 #include "support/SessionFixture.h"
 
+#include <cerrno>
+#include <filesystem>
+
 namespace zuzozav::test {
 namespace {
 
@@ -174,6 +177,36 @@ TEST_F(CatalogueRunTest, MissingPathStopsTheRunQuietlyKeepingEarlierItems) {
     EXPECT_EQ(state().m_bBusy, 0);
     EXPECT_EQ(prompts.waitCursorDepth, 0);
     EXPECT_FALSE(prompts.exportEnabled);
+}
+
+// A dropped path that was there when the drop began but is gone (or out of reach) when
+// its turn comes stopped the run with nothing to tell the front end which it was.
+TEST_F(CatalogueRunTest, PathGoneWhenItsTurnComesStopsTheRunAndSaysWhich) {
+    tree.file("a.txt", 1);
+    tree.file("later/b.txt", 2);
+    tree.file("c.txt", 3);
+    fileSystem.beforeLookup = [&](const std::string& path) {
+        if (path == tree.path("later")) {
+            std::filesystem::rename(path, tree.path("later.away"));
+        }
+    };
+    drop({"a.txt", "later", "c.txt"});
+    ASSERT_TRUE(session->stoppedAt());
+    EXPECT_EQ(session->stoppedAt()->index, 1u);
+    EXPECT_EQ(session->stoppedAt()->error, ENOENT);
+    EXPECT_EQ(state().m_bSaved, 1);
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_TRUE(prompts.unreadable.empty());
+
+    fileSystem.lookupFaults[tree.path("c.txt")] = EACCES;
+    drop({"a.txt", "c.txt"});
+    ASSERT_TRUE(session->stoppedAt());
+    EXPECT_EQ(session->stoppedAt()->index, 1u);
+    EXPECT_EQ(session->stoppedAt()->error, EACCES);
+
+    drop({"a.txt"});
+    EXPECT_FALSE(session->stoppedAt());
+    EXPECT_EQ(state().m_bSaved, 0);
 }
 
 // A run that stopped early used to leave its records for the next drop to list again.

@@ -1,6 +1,7 @@
 #include "app/StringTable.h"
 #include "support/SessionFixture.h"
 
+#include <cerrno>
 #include <sstream>
 
 namespace zuzozav::test {
@@ -123,6 +124,40 @@ TEST_F(DataRecordExportTest, DroppedLinkIsDescribedAsItsTargetLinksInsideAsLinks
     EXPECT_EQ(column(rows, 2), (Paths{"folder", "file"}));
     EXPECT_EQ(column(csvRows({"Data"}), 2), (Paths{"folder", "folder", "folder", "file", "file",
                                                    "file", "file", "symlink", "file"}));
+}
+
+// A folder record whose folder could not be looked up got size 0 and 1970 in its data
+// record; now that record is left out and the folder named, as the walk does.
+TEST_F(DataRecordExportTest, FolderThatCannotBeLookedUpHasNoMadeUpRecord) {
+    setOption(IDS_KEY_DIRECTORY_ONLY, 1);
+    struct Case {
+        std::string what;
+        Paths dropped;
+        std::string lookupFails; ///< relative to the tree; "" for the tree itself
+        int error;
+        Paths rows;
+    };
+    const std::vector<Case> cases = {
+        {"the folder that holds the dropped one",
+         {"Data"},
+         "",
+         EACCES,
+         {"@/Data", "@/Data/Empty", "@/Data/Sub"}},
+        {"a drive root", {"Data/"}, "Data/", EIO, {"@/Data/Empty", "@/Data/Sub"}},
+    };
+    for (const Case& c : cases) {
+        const std::string failing = c.lookupFails.empty() ? tree.root() : tree.path(c.lookupFails);
+        fileSystem.lookupFaults = {{failing, c.error}};
+        prompts.unreadable.clear();
+        const auto rows = csvRows(c.dropped);
+        EXPECT_EQ(column(rows, 0), c.rows) << c.what;
+        for (const auto& row : rows) {
+            EXPECT_FALSE(row.size() > 4 && row[4].starts_with("1970")) << c.what;
+        }
+        EXPECT_EQ(prompts.unreadable,
+                  (std::vector<std::pair<std::string, int>>{{failing, c.error}}))
+            << c.what;
+    }
 }
 
 // Keeping each entry's data beside its line must not change the text export.

@@ -3,6 +3,7 @@
 
 #include "catalogue/WalkReadAhead.h"
 #include "platform/PosixFileSystem.h"
+#include "support/FolderEntries.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,13 @@ std::map<std::string, FileType> typesOfFolder(FileSystemPort& fileSystem, const 
     std::map<std::string, FileType> types;
     int error = 0;
     auto enumeration = fileSystem.openFolder(path, error);
-    DirectoryEntry entry;
-    while (enumeration && enumeration->next(entry)) {
+    if (!enumeration) {
+        ADD_FAILURE() << path << " cannot be listed: " << error;
+        return types;
+    }
+    const FolderEntries entries = ReadFolderEntries(*enumeration);
+    EXPECT_TRUE(entries.undescribed.empty()) << path;
+    for (const DirectoryEntry& entry : entries.described) {
         if (entry.longName != "." && entry.longName != "..") {
             types[entry.longName] = entry.fileType;
         }
@@ -90,9 +96,10 @@ TEST(FileTypeTest, EntriesTellTheirTypeWithoutFollowingLinks) {
     }
 
     DirectoryEntry entry;
-    ASSERT_TRUE(fileSystem.lookupItem(tree.path("T/folder"), entry));
+    int error = 0;
+    ASSERT_TRUE(fileSystem.lookupItem(tree.path("T/folder"), entry, error));
     EXPECT_EQ(entry.fileType, FileType::Folder);
-    ASSERT_TRUE(fileSystem.lookupItem(tree.path("T/fifo"), entry));
+    ASSERT_TRUE(fileSystem.lookupItem(tree.path("T/fifo"), entry, error));
     EXPECT_EQ(entry.fileType, FileType::Fifo);
 }
 

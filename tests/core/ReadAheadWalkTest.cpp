@@ -15,6 +15,7 @@
 #include "platform/PosixFileSystem.h"
 #include "platform/PosixLocaleText.h"
 #include "platform/SilentPrompts.h"
+#include "support/FolderEntries.h"
 #include "support/LocaleScope.h"
 #include "support/TempTree.h"
 
@@ -244,8 +245,9 @@ void plainEnumeration(FileSystemPort& fileSystem, const std::string& path,
         log.push_back(std::to_string(depth) + " cannot be listed");
         return;
     }
-    DirectoryEntry entry;
-    while (enumeration->next(entry)) {
+    const FolderEntries entries = ReadFolderEntries(*enumeration);
+    EXPECT_TRUE(entries.undescribed.empty()) << path;
+    for (const DirectoryEntry& entry : entries.described) {
         if (entry.isFolder() && (entry.longName == "." || entry.longName == "..")) {
             continue;
         }

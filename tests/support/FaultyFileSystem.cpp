@@ -43,14 +43,20 @@ public:
         return m_real->describe(name, type, entry);
     }
 
+    FileIdentity identity() const override { return m_real->identity(); }
+
     std::unique_ptr<FolderEnumeration> openChild(const std::string& name, const std::string& path,
+                                                 const FileIdentity& expected,
                                                  int& error) override {
         const auto fault = m_owner.openFaults.find(path);
         if (fault != m_owner.openFaults.end()) {
             error = fault->second;
             return nullptr;
         }
-        auto child = m_real->openChild(name, path, error);
+        if (m_owner.beforeSubFolderOpen) {
+            m_owner.beforeSubFolderOpen(path);
+        }
+        auto child = m_real->openChild(name, path, expected, error);
         return child ? m_owner.wrap(std::move(child), path) : nullptr;
     }
 
@@ -63,8 +69,16 @@ private:
 
 } // namespace
 
-bool FaultyFileSystem::lookupItem(const std::string& path, DirectoryEntry& entry) {
-    return m_real.lookupItem(path, entry);
+bool FaultyFileSystem::lookupItem(const std::string& path, DirectoryEntry& entry, int& error) {
+    if (beforeLookup) {
+        beforeLookup(path);
+    }
+    const auto fault = lookupFaults.find(path);
+    if (fault != lookupFaults.end()) {
+        error = fault->second;
+        return false;
+    }
+    return m_real.lookupItem(path, entry, error);
 }
 
 std::unique_ptr<FolderEnumeration> FaultyFileSystem::openFolder(const std::string& path,
@@ -75,6 +89,22 @@ std::unique_ptr<FolderEnumeration> FaultyFileSystem::openFolder(const std::strin
         return nullptr;
     }
     auto real = m_real.openFolder(path, error);
+    return real ? wrap(std::move(real), path) : nullptr;
+}
+
+std::unique_ptr<FolderEnumeration> FaultyFileSystem::openSubFolder(const std::string& path,
+                                                                   const FileIdentity& expected,
+                                                                   const FileIdentity& parent,
+                                                                   int& error) {
+    const auto fault = openFaults.find(path);
+    if (fault != openFaults.end()) {
+        error = fault->second;
+        return nullptr;
+    }
+    if (beforeSubFolderOpen) {
+        beforeSubFolderOpen(path);
+    }
+    auto real = m_real.openSubFolder(path, expected, parent, error);
     return real ? wrap(std::move(real), path) : nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zuzozav::test {
@@ -33,6 +34,9 @@ public:
     void bringToForeground() override {}
     void openWithShell(const std::string& path) override { opened.push_back(path); }
     void sleep(std::uint32_t ms) override { sleeps.push_back(ms); }
+    void reportUnreadable(const std::string& path, int error) override {
+        unreadable.emplace_back(path, error);
+    }
 
     // The script.
     std::deque<MessageBoxAnswer> yesNoAnswers;          ///< default Yes when empty
@@ -53,6 +57,7 @@ public:
     std::vector<bool> controlsEnabled;
     std::vector<std::string> opened;
     std::vector<std::uint32_t> sleeps;
+    std::vector<std::pair<std::string, int>> unreadable; ///< path and error, in order
 };
 
 } // namespace zuzozav::test

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/SettingsStore.h"
-#include "session/CatalogueSession.h"
-#include "platform/PosixFileSystem.h"
 #include "platform/PosixLocaleText.h"
+#include "session/CatalogueSession.h"
+#include "support/FaultyFileSystem.h"
 #include "support/LocaleScope.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TempTree.h"
@@ -39,7 +39,7 @@ protected:
     TempTree tree;
     SettingsStore store;
     ScriptedPrompts prompts;
-    PosixFileSystem fileSystem;
+    FaultyFileSystem fileSystem; ///< the real one, until a test sets faults
     PosixLocaleText localeText;
     std::unique_ptr<CatalogueSession> session;
 };
