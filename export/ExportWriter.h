@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueContext.h"
 #include "export/ExportFormat.h"
 
+#include <functional>
 #include <string>
 
 namespace zuzozav {
@@ -23,6 +24,12 @@ public:
     /// to have kept its entry data.
     void setFormat(ExportFormat format) { m_format = format; }
     ExportFormat format() const { return m_format; }
+    /// Called once an export has been written whole, before the catalogue is emptied:
+    /// what else wants the catalogue (the library) takes it then. What it does cannot
+    /// make the export fail.
+    void setWrittenHook(std::function<void(const CatalogueContext&)> hook) {
+        m_writtenHook = std::move(hook);
+    }
 
     /// The chosen file's name without folder and without its last extension.
     static std::string FileTitle(const std::string& path);
@@ -45,6 +52,7 @@ private:
     CatalogueContext m_context;
     float m_lastShown = 0;
     ExportFormat m_format = ExportFormat::Text;
+    std::function<void(const CatalogueContext&)> m_writtenHook;
 };
 
 } // namespace zuzozav

@@ -45,6 +45,9 @@ public:
     /// What exports write from the next drop on: a data format makes the catalogue keep
     /// each entry's data beside its line.
     void setExportFormat(ExportFormat format);
+    /// Keeps each entry's data beside its line whatever the export format (from the next
+    /// drop on), for the library, and has hook called once an export is written.
+    void setWrittenHook(std::function<void(const CatalogueContext&)> hook);
 
     /// How many I/O threads read the tree; 0 (the default) adapts the number to the device.
     void setWalkThreads(unsigned threads) { m_walk.setThreads(threads); }
@@ -75,6 +78,7 @@ private:
     ExportWriter m_export;
     std::function<void()> m_startSort;
     bool m_outOfMemory = false;
+    bool m_keepEntryData = false;   ///< kept for the written hook
     bool m_sortOutOfMemory = false; ///< set by SortRecords, perhaps on a worker thread
 };
 
