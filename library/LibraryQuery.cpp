@@ -9,7 +9,11 @@ std::string LibraryQuery::sql() const {
     std::string sql =
         "SELECT c.id, c.name, c.kind, e.path, e.name, e.type, e.size, e.mtime, e.mtime_nsec,"
         " e.hidden, e.system, e.media"
-        " FROM entries AS e JOIN catalogues AS c ON c.id = e.catalogue_id WHERE 1";
+        " FROM entries AS e";
+    // A search of every catalogue reads the table in order; through the catalogue index
+    // each row would be a separate look-up.
+    sql += catalogueId ? "" : " NOT INDEXED";
+    sql += " JOIN catalogues AS c ON c.id = e.catalogue_id WHERE 1";
     // Numbered parameters, so bind need not count which filters are set.
     const char* subject = matchesPath() ? "zuzozav_upper(e.path)" : "e.name_upper";
     if (match == Match::Substring) {
