@@ -230,7 +230,8 @@ int LibraryCommands::searchIn(CatalogueLibrary& library) {
         PosixLocaleText locale;
         OutputText out;
         found = library.search(query, [&](const DataRecord& record, bool inReport) {
-            out.append(lineField(inReport ? record.media : record.catalogue));
+            out.append(
+                lineField(inReport && !record.media.empty() ? record.media : record.catalogue));
             out.append("\t");
             out.append(lineField(record.path));
             out.append("\t");
