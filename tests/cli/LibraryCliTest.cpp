@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <sqlite3.h>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -154,6 +155,24 @@ TEST_F(LibraryCliTest, BadLibraryStillWritesTheExport) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "my notes, not a database\n");
+}
+
+TEST_F(LibraryCliTest, LockedLibraryWaitsThenSaysSo) {
+    ASSERT_EQ(run({"--library", "-q", "-o", "out.txt", "tree"}).status, 0);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(library().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(other, "BEGIN EXCLUSIVE; DELETE FROM entries", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    const CliResult added = run({"--library", "-q", "-o", "out2.txt", "tree"});
+    EXPECT_EQ(added.status, kExitLibraryFailed);
+    EXPECT_NE(added.err.find(library() + ": it is locked by another program"), std::string::npos)
+        << added.err;
+    // A search reads what was committed while the other program writes.
+    EXPECT_EQ(run({"--find", "ärger"}).status, 0);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(run({"--list-catalogues"}).out.find("\n2\t"), std::string::npos);
 }
 
 TEST_F(LibraryCliTest, MissingLibrarySaysHowToMakeOne) {
