@@ -37,7 +37,7 @@ LibraryError LibraryError::FromSqlite(sqlite3* db, int code) {
     if (systemError == ENOSPC || systemError == EDQUOT) {
         return LibraryError(Kind::Full);
     }
-    if (systemError == EROFS || systemError == EACCES || systemError == EPERM) {
+    if (systemError == EROFS) {
         return LibraryError(Kind::ReadOnly, detail);
     }
     return LibraryError(Kind::Other, detail);
