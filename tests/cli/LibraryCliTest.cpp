@@ -175,6 +175,13 @@ TEST_F(LibraryCliTest, LockedLibraryWaitsThenSaysSo) {
     EXPECT_EQ(run({"--list-catalogues"}).out.find("\n2\t"), std::string::npos);
 }
 
+TEST_F(LibraryCliTest, FailedExportAddsNothing) {
+    const CliResult result = run({"--library", "-q", "-o", "no/such/folder/out.txt", "tree"});
+    EXPECT_EQ(result.status, 4);
+    struct stat st;
+    EXPECT_NE(stat(library().c_str(), &st), 0);
+}
+
 TEST_F(LibraryCliTest, MissingLibrarySaysHowToMakeOne) {
     const CliResult result = run({"--find", "x"});
     EXPECT_EQ(result.status, kExitLibraryFailed);
