@@ -3,6 +3,7 @@
 #include "app/SettingsStore.h"
 #include "app/StringTable.h"
 #include "cli/CliOptions.h"
+#include "cli/LibraryCommands.h"
 #include "cli/TerminalPrompts.h"
 #include "export/ExportFile.h"
 #include "platform/PosixFileSystem.h"
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +137,17 @@ int catalogue(const CliOptions& options, FileSystemPort& fileSystem) {
     CatalogueSession session(store, prompts, fileSystem, locale);
     session.setWalkThreads(static_cast<unsigned>(options.jobs.value_or(0)));
     session.setExportFormat(options.format);
+    // The library takes the catalogue once the export is written; its failure is told
+    // after the export's outcome and never stops the export.
+    std::optional<LibraryCommands> library;
+    int libraryStatus = kExitWritten;
+    const std::time_t made = std::time(nullptr);
+    if (options.addToLibrary) {
+        library.emplace(options);
+        session.setWrittenHook([&](const CatalogueContext& context) {
+            libraryStatus = library->addExported(context, paths, made);
+        });
+    }
 
     session.ProcessDrop(paths);
     if (session.outOfMemory()) {
@@ -166,6 +180,9 @@ int catalogue(const CliOptions& options, FileSystemPort& fileSystem) {
         return ReportOutOfMemory();
     }
     const int status = exportStatus(prompts);
+    if (status == kExitWritten && libraryStatus != kExitWritten) {
+        return libraryStatus;
+    }
     return status == kExitWritten && prompts.sawUnreadable() ? kExitUnreadable : status;
 }
 
@@ -200,6 +217,9 @@ int RunCli(const std::vector<std::string>& args, FileSystemPort& fileSystem) {
         (errno == ENOENT || errno == ENOTDIR)) {
         return usageError(
             FormatMessageText(LoadString(IDS_CLI_NO_SETTINGS), *options->settingsFile));
+    }
+    if (options->mode != CliMode::Catalogue) {
+        return LibraryCommands(*options).run();
     }
     return catalogue(*options, fileSystem);
 }

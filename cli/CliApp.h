@@ -12,8 +12,9 @@ enum CliExitStatus {
     kExitUsage = 2,
     kExitNoSuchPath = 3,
     kExitWriteFailed = 4,
-    kExitUnreadable = 5,  ///< written, but some folders or entries could not be read
-    kExitOutOfMemory = 6, ///< nothing written: memory ran out
+    kExitUnreadable = 5,    ///< written, but some folders or entries could not be read
+    kExitOutOfMemory = 6,   ///< nothing written: memory ran out
+    kExitLibraryFailed = 7, ///< the catalogue library could not be opened, read or written
 };
 
 class FileSystemPort;

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <getopt.h>
 
 namespace zuzozav {
@@ -24,6 +28,20 @@ enum LongOnly : int {
     kMultiple,
     kSingle,
     kVersion,
+    kLibrary,
+    kLibraryFile,
+    kImport,
+    kFind,
+    kGlob,
+    kIn,
+    kType,
+    kMinSize,
+    kMaxSize,
+    kNewer,
+    kOlder,
+    kListCatalogues,
+    kRenameCatalogue,
+    kForgetCatalogue,
     kSwitchFirst, // the switches that set one stored option, in kOptionSwitches order
 };
 
@@ -68,6 +86,20 @@ std::vector<option> longOptions() {
         {"quiet", no_argument, nullptr, 'q'},
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, kVersion},
+        {"library", no_argument, nullptr, kLibrary},
+        {"library-file", required_argument, nullptr, kLibraryFile},
+        {"import", no_argument, nullptr, kImport},
+        {"find", required_argument, nullptr, kFind},
+        {"glob", required_argument, nullptr, kGlob},
+        {"in", required_argument, nullptr, kIn},
+        {"type", required_argument, nullptr, kType},
+        {"min-size", required_argument, nullptr, kMinSize},
+        {"max-size", required_argument, nullptr, kMaxSize},
+        {"newer", required_argument, nullptr, kNewer},
+        {"older", required_argument, nullptr, kOlder},
+        {"list-catalogues", no_argument, nullptr, kListCatalogues},
+        {"rename-catalogue", required_argument, nullptr, kRenameCatalogue},
+        {"forget-catalogue", required_argument, nullptr, kForgetCatalogue},
     };
     for (std::size_t i = 0; i < kOptionSwitches.size(); ++i) {
         options.push_back(
@@ -155,6 +187,13 @@ private:
         case kSingle:
             m_options.multiple = 0;
             return true;
+        case kLibrary:
+            m_options.addToLibrary = true;
+            return true;
+        case kImport:
+            return setMode(CliMode::Import, name);
+        case kListCatalogues:
+            return setMode(CliMode::ListCatalogues, name);
         case ':':
             return fail(IDS_CLI_NEEDS_VALUE, name);
         case '?':
@@ -189,6 +228,45 @@ private:
             return takeNumber(m_options.mediaNumber.emplace(), name, value);
         case kArchiveNumber:
             return takeNumber(m_options.archiveNumber.emplace(), name, value);
+        default:
+            return takeLibraryValue(code, name, value);
+        }
+    }
+
+    // The values of the options of the catalogue library.
+    bool takeLibraryValue(int code, const std::string& name, const std::string& value) {
+        LibraryQuery& query = m_options.query;
+        switch (code) {
+        case kLibraryFile:
+            return takeText(m_options.libraryFile.emplace(), name, value);
+        case kFind:
+        case kGlob:
+            if (query.match != LibraryQuery::Match::All) {
+                return fail(IDS_CLI_MODES_CONFLICT, m_patternOption, name);
+            }
+            m_patternOption = name;
+            query.match =
+                code == kFind ? LibraryQuery::Match::Substring : LibraryQuery::Match::Glob;
+            return takeText(query.pattern, name, value) && setMode(CliMode::Search, name);
+        case kIn:
+            return takeText(m_options.inCatalogue.emplace(), name, value) &&
+                   setMode(CliMode::Search, name);
+        case kType:
+            return takeType(value) && setMode(CliMode::Search, name);
+        case kMinSize:
+            return takeSize(query.minSize.emplace(), name, value) && setMode(CliMode::Search, name);
+        case kMaxSize:
+            return takeSize(query.maxSize.emplace(), name, value) && setMode(CliMode::Search, name);
+        case kNewer:
+            return takeDate(query.newerThan.emplace(), name, value) &&
+                   setMode(CliMode::Search, name);
+        case kOlder:
+            return takeDate(query.olderThan.emplace(), name, value) &&
+                   setMode(CliMode::Search, name);
+        case kRenameCatalogue:
+            return takeCatalogueId(name, value) && setMode(CliMode::RenameCatalogue, name);
+        case kForgetCatalogue:
+            return takeCatalogueId(name, value) && setMode(CliMode::ForgetCatalogue, name);
         default:
             return fail(IDS_CLI_UNKNOWN_OPTION, name);
         }
@@ -241,8 +319,121 @@ private:
         return true;
     }
 
+    // A run does one thing: the first option that chooses it wins, another is an error.
+    bool setMode(CliMode mode, const std::string& name) {
+        if (m_options.mode != CliMode::Catalogue && m_options.mode != mode) {
+            return fail(IDS_CLI_MODES_CONFLICT, m_modeOption, name);
+        }
+        if (m_options.mode == CliMode::Catalogue) {
+            m_modeOption = name;
+        }
+        m_options.mode = mode;
+        return true;
+    }
+
+    bool takeType(const std::string& value) {
+        for (const char* type :
+             {"file", "folder", "symlink", "fifo", "socket", "char-device", "block-device"}) {
+            if (value == type) {
+                m_options.query.type = value;
+                return true;
+            }
+        }
+        return fail(IDS_CLI_BAD_TYPE, value);
+    }
+
+    // Bytes, perhaps followed by K, M, G or T (powers of 1024).
+    bool takeSize(std::uint64_t& field, const std::string& name, const std::string& value) {
+        std::size_t digits = 0;
+        while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') {
+            ++digits;
+        }
+        const std::string suffix = value.substr(digits);
+        static constexpr std::string_view kSuffixes = "KMGT";
+        const std::size_t power =
+            suffix.empty() ? 0
+            : suffix.size() == 1 && kSuffixes.find(static_cast<char>(
+                                        std::toupper(static_cast<unsigned char>(suffix[0])))) !=
+                                        std::string_view::npos
+                ? kSuffixes.find(
+                      static_cast<char>(std::toupper(static_cast<unsigned char>(suffix[0])))) +
+                      1
+                : std::string_view::npos;
+        errno = 0;
+        const unsigned long long n = digits > 0 ? std::strtoull(value.c_str(), nullptr, 10) : 0;
+        if (digits == 0 || power == std::string_view::npos || errno != 0 ||
+            n > (UINT64_MAX >> (10 * power))) {
+            return fail(IDS_CLI_BAD_SIZE, name, value);
+        }
+        field = static_cast<std::uint64_t>(n) << (10 * power);
+        return true;
+    }
+
+    // YYYY-MM-DD: the start of that day in local time.
+    bool takeDate(std::int64_t& field, const std::string& name, const std::string& value) {
+        int year = 0;
+        int month = 0;
+        int day = 0;
+        char end = 0;
+        if (value.size() != 10 || value[4] != '-' || value[7] != '-' ||
+            std::sscanf(value.c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &end) != 3 ||
+            value.find_first_not_of("0123456789-") != std::string::npos) {
+            return fail(IDS_CLI_BAD_DATE, name, value);
+        }
+        std::tm local{};
+        local.tm_year = year - 1900;
+        local.tm_mon = month - 1;
+        local.tm_mday = day;
+        local.tm_isdst = -1;
+        const std::time_t start = std::mktime(&local);
+        // mktime moves a 31 April on to 1 May: such a date is refused, not moved.
+        if (start == static_cast<std::time_t>(-1) || local.tm_mday != day ||
+            local.tm_mon != month - 1) {
+            return fail(IDS_CLI_BAD_DATE, name, value);
+        }
+        field = start;
+        return true;
+    }
+
+    bool takeCatalogueId(const std::string& name, const std::string& value) {
+        errno = 0;
+        char* end = nullptr;
+        const long long id = std::strtoll(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || errno != 0 || id < 1 ||
+            value.find_first_not_of("0123456789") != std::string::npos) {
+            return fail(IDS_CLI_BAD_CATALOGUE_ID, name, value);
+        }
+        m_options.catalogueId = id;
+        return true;
+    }
+
+    // The PATHs of a library operation: none, or the NAME of --rename-catalogue.
+    bool finishLibraryMode() {
+        if (m_options.mode == CliMode::RenameCatalogue) {
+            if (m_options.paths.size() != 1 || m_options.paths[0].empty()) {
+                m_error = LoadString(IDS_CLI_RENAME_NEEDS_NAME);
+                return false;
+            }
+            m_options.catalogueName = m_options.paths[0];
+            m_options.paths.clear();
+            return true;
+        }
+        if (!m_options.paths.empty()) {
+            return fail(IDS_CLI_NO_PATHS_HERE, m_modeOption, m_options.paths[0]);
+        }
+        return true;
+    }
+
     std::optional<CliOptions> finish() {
         if (m_options.help || m_options.version) {
+            return m_options;
+        }
+        if (m_options.mode == CliMode::Catalogue) {
+            m_options.addToLibrary = m_options.addToLibrary || m_options.libraryFile.has_value();
+        } else if (m_options.mode != CliMode::Import) {
+            if (!finishLibraryMode()) {
+                return std::nullopt;
+            }
             return m_options;
         }
         if (m_options.paths.empty()) {
@@ -264,6 +455,8 @@ private:
     const std::vector<std::string>& m_args;
     std::string& m_error;
     CliOptions m_options;
+    std::string m_modeOption;    ///< the option that chose the mode, as written
+    std::string m_patternOption; ///< --find or --glob, as written
 };
 
 } // namespace

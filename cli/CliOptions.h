@@ -1,13 +1,25 @@
 #pragma once
 
 #include "export/ExportFormat.h"
+#include "library/LibraryQuery.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace zuzozav {
+
+/// What a run does: catalogue PATHs (the default) or work on the catalogue library.
+enum class CliMode {
+    Catalogue,       ///< catalogue the PATHs and write the export
+    Import,          ///< add JSON Lines exports (the PATHs) to the library
+    Search,          ///< --find, --glob or a filter alone
+    ListCatalogues,  ///< --list-catalogues
+    RenameCatalogue, ///< --rename-catalogue ID NAME
+    ForgetCatalogue, ///< --forget-catalogue ID
+};
 
 /// What the command line asks for.
 struct CliOptions {
@@ -26,6 +38,14 @@ struct CliOptions {
     std::optional<int> mediaNumber;
     std::optional<int> archiveNumber;
     std::optional<int> multiple;
+
+    CliMode mode = CliMode::Catalogue;
+    bool addToLibrary = false;              ///< --library, or --library-file in a catalogue run
+    std::optional<std::string> libraryFile; ///< unset: the default library
+    LibraryQuery query;                     ///< a search's pattern and filters
+    std::optional<std::string> inCatalogue; ///< --in: a catalogue's id or name
+    std::int64_t catalogueId = 0;           ///< of --rename-catalogue and --forget-catalogue
+    std::string catalogueName;              ///< the NAME of --rename-catalogue
 };
 
 /// The most threads -j accepts.

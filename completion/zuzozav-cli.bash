@@ -23,7 +23,7 @@ _zuzozav_cli() {
     done
 
     case $prev in
-    -o | --output | --settings | --log | -[!-]*o)
+    -o | --output | --settings | --log | --library-file | -[!-]*o)
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
         return
@@ -36,8 +36,17 @@ _zuzozav_cli() {
         mapfile -t COMPREPLY < <(compgen -W "text jsonl csv" -- "$cur")
         return
         ;;
+    --type)
+        mapfile -t COMPREPLY < <(compgen -W "file folder symlink fifo socket char-device
+            block-device" -- "$cur")
+        return
+        ;;
     -j | --jobs | --media-number | --archive-number | -[!-]*j)
         return # a number
+        ;;
+    --find | --glob | --in | --min-size | --max-size | --newer | --older | \
+        --rename-catalogue | --forget-catalogue)
+        return # a pattern, a catalogue, a size, a date or a number
         ;;
     esac
 
@@ -46,7 +55,9 @@ _zuzozav_cli() {
             --version --listing --report --tab --padded --thousands --no-thousands --hidden
             --no-hidden --subfolders --no-subfolders --directories-only --with-files
             --exclude-empty --include-empty --media-type --media-number --archive-number
-            --multiple --single"
+            --multiple --single --library --library-file --import --find --glob --in --type
+            --min-size --max-size --newer --older --list-catalogues --rename-catalogue
+            --forget-catalogue"
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return
     fi

@@ -8,9 +8,11 @@
 namespace zuzozav {
 
 bool CsvRecordWriter::begin() {
-    return m_file.writeRaw(m_withMedia
-                               ? "path,name,type,size,mtime,mtime_ns,hidden,system,media\r\n"
-                               : "path,name,type,size,mtime,mtime_ns,hidden,system\r\n");
+    std::string header = "path,name,type,size,mtime,mtime_ns,hidden,system";
+    header.append(m_withMedia ? ",media" : "");
+    header.append(m_withCatalogue ? ",catalogue,catalogue_id" : "");
+    header.append("\r\n");
+    return m_file.writeRaw(header);
 }
 
 namespace {
@@ -70,6 +72,13 @@ bool CsvRecordWriter::write(const DataRecord& record) {
     if (m_withMedia) {
         m_text.push_back(',');
         appendField(record.media);
+    }
+    if (m_withCatalogue) {
+        m_text.push_back(',');
+        appendField(record.catalogue);
+        m_text.push_back(',');
+        const auto idEnd = std::to_chars(digits, digits + sizeof digits, record.catalogueId).ptr;
+        m_text.append(digits, idEnd);
     }
     m_text.append("\r\n");
     return m_file.writeRaw(m_text);

@@ -3,7 +3,7 @@
 #include "app/SettingsStore.h"
 #include "catalogue/CatalogueState.h"
 #include "catalogue/EntryData.h"
-#include "export/DataRecordWriter.h"
+#include "export/DataRecordSink.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -8,20 +8,20 @@
 
 namespace zuzozav {
 
-class DataRecordWriter;
+class DataRecordSink;
 class LineList;
 struct CFolderRecord;
 struct EntryData;
 
 /// Goes through the catalogue in the order of its text export and hands a writer one
-/// record per entry line: per file line of an archive report; per folder and file line
-/// of a listing; in a directories-only listing, per line, for the folder it names.
-/// Headings, blank lines, "FOLDER IS EMPTY" and the summary have no record. Needs the
+/// record per entry line (to an export file or the library): per file line of an archive report;
+/// per folder and file line of a listing; in a directories-only listing, per line, for the folder
+/// it names. Headings, blank lines, "FOLDER IS EMPTY" and the summary have no record. Needs the
 /// entry data the catalogue keeps for a data export (EntryLines::setKeepEntryData).
 class DataRecordExport {
 public:
     /// progress is told the percentage written, as the text export tells it.
-    DataRecordExport(const CatalogueContext& context, DataRecordWriter& writer,
+    DataRecordExport(const CatalogueContext& context, DataRecordSink& writer,
                      std::function<void(double)> progress)
         : m_context(context), m_writer(writer), m_progress(std::move(progress)) {}
 
@@ -38,7 +38,7 @@ private:
     bool writeData(const EntryData& data, std::string_view media);
 
     CatalogueContext m_context;
-    DataRecordWriter& m_writer;
+    DataRecordSink& m_writer;
     std::function<void(double)> m_progress;
     std::string m_path;
 };

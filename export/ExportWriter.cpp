@@ -80,6 +80,9 @@ void ExportWriter::ExportCatalogue() {
         reportWriteFailure(path, file.error(), file.putInPlace());
         return;
     }
+    if (m_writtenHook) {
+        m_writtenHook(m_context);
+    }
     finishExport(path);
 }
 

@@ -31,6 +31,12 @@ public:
     /// to have kept its entry data.
     void setFormat(ExportFormat format) { m_format = format; }
     ExportFormat format() const { return m_format; }
+    /// Called once an export has been written whole, before the catalogue is emptied:
+    /// what else wants the catalogue (the library) takes it then. What it does cannot
+    /// make the export fail.
+    void setWrittenHook(std::function<void(const CatalogueContext&)> hook) {
+        m_writtenHook = std::move(hook);
+    }
 
     /// Lets the user choose the format with the file, in asker instead of the prompts'
     /// Save-As dialog. The dialog opens on the type stored in the settings, and a different
@@ -61,6 +67,7 @@ private:
     float m_lastShown = 0;
     ExportFormat m_format = ExportFormat::Text;
     TargetAsker m_askTarget;
+    std::function<void(const CatalogueContext&)> m_writtenHook;
 };
 
 } // namespace zuzozav

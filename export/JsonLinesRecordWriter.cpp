@@ -172,6 +172,13 @@ bool JsonLinesRecordWriter::write(const DataRecord& record) {
         m_text.append(",\"media\":");
         AppendString(record.media, m_text);
     }
+    if (m_withCatalogue) {
+        m_text.append(",");
+        appendBytesField("catalogue", record.catalogue);
+        m_text.append(",\"catalogue_id\":");
+        const auto idEnd = std::to_chars(digits, digits + sizeof digits, record.catalogueId).ptr;
+        m_text.append(digits, idEnd);
+    }
     m_text.append("}\n");
     return m_file.writeRaw(m_text);
 }

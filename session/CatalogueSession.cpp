@@ -59,7 +59,13 @@ void CatalogueSession::showOutOfMemory() {
 
 void CatalogueSession::setExportFormat(ExportFormat format) {
     m_export.setFormat(format);
-    m_lines.setKeepEntryData(format != ExportFormat::Text);
+    m_lines.setKeepEntryData(m_keepEntryData || format != ExportFormat::Text);
+}
+
+void CatalogueSession::setWrittenHook(std::function<void(const CatalogueContext&)> hook) {
+    m_keepEntryData = hook != nullptr;
+    m_lines.setKeepEntryData(m_keepEntryData || m_export.format() != ExportFormat::Text);
+    m_export.setWrittenHook(std::move(hook));
 }
 
 void CatalogueSession::setExportTargetAsker(ExportWriter::TargetAsker asker) {

@@ -52,6 +52,9 @@ public:
     /// Has each export ask for its format with its file (ExportWriter::setTargetAsker).
     /// The format is chosen after the catalogue is made, so every entry keeps its data.
     void setExportTargetAsker(ExportWriter::TargetAsker asker);
+    /// Keeps each entry's data beside its line whatever the export format (from the next
+    /// drop on), for the library, and has hook called once an export is written.
+    void setWrittenHook(std::function<void(const CatalogueContext&)> hook);
 
     /// How many I/O threads read the tree; 0 (the default) adapts the number to the device.
     void setWalkThreads(unsigned threads) { m_walk.setThreads(threads); }
@@ -82,6 +85,7 @@ private:
     ExportWriter m_export;
     std::function<void()> m_startSort;
     bool m_outOfMemory = false;
+    bool m_keepEntryData = false;   ///< kept for the written hook
     bool m_sortOutOfMemory = false; ///< set by SortRecords, perhaps on a worker thread
 };
 

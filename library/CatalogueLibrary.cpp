@@ -1,0 +1,336 @@
+#include "library/CatalogueLibrary.h"
+
+#include "export/DataRecordWriter.h"
+#include "library/LibraryEntryInserter.h"
+#include "library/LibraryError.h"
+#include "library/LibraryQuery.h"
+#include "library/LibrarySchema.h"
+#include "library/SqliteStatement.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fnmatch.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+namespace zuzozav {
+namespace {
+
+std::string_view argumentText(sqlite3_value* value) {
+    const auto* bytes = sqlite3_value_text(value);
+    return bytes == nullptr
+               ? std::string_view()
+               : std::string_view(reinterpret_cast<const char*>(bytes),
+                                  static_cast<std::size_t>(sqlite3_value_bytes(value)));
+}
+
+// zuzozav_upper(text): text upper-cased as the listing upper-cases names.
+void upperFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+    const auto* tables = static_cast<const CharacterTables*>(sqlite3_user_data(context));
+    std::string text(argumentText(arguments[0]));
+    tables->upperCase(text);
+    sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// zuzozav_fnmatch(pattern, text): 1 when text matches the shell pattern.
+void fnmatchFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+    const std::string pattern(argumentText(arguments[0]));
+    const std::string text(argumentText(arguments[1]));
+    sqlite3_result_int(context, fnmatch(pattern.c_str(), text.c_str(), 0) == 0 ? 1 : 0);
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+} // namespace
+
+CatalogueLibrary::CatalogueLibrary(const std::string& path, Access access, int busyTimeoutMs) {
+    try {
+        open(path, access, busyTimeoutMs);
+    } catch (...) {
+        sqlite3_close_v2(m_db);
+        throw;
+    }
+}
+
+CatalogueLibrary::~CatalogueLibrary() {
+    sqlite3_close_v2(m_db);
+}
+
+std::string CatalogueLibrary::DefaultPath() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string folder;
+    if (data != nullptr && data[0] == '/') {
+        folder = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::string(home != nullptr ? home : "") + "/.local/share";
+    }
+    return folder + "/zuzozav/library.sqlite";
+}
+
+bool CatalogueLibrary::CreateFolderOf(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        const std::string folder = path.substr(0, slash);
+        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CatalogueLibrary::open(const std::string& path, Access access, int busyTimeoutMs) {
+    struct stat st;
+    if (access == Access::Read && stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        throw LibraryError(LibraryError::Kind::Missing);
+    }
+    // No URI names: a path is always a file name, whatever it holds.
+    const int flags =
+        access == Access::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int code = sqlite3_open_v2(path.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code != SQLITE_OK) {
+        throw LibraryError::FromSqlite(m_db, code);
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    registerFunctions();
+    const int version = LibrarySchema::Check(m_db);
+    if (access == Access::Read) {
+        m_empty = version == 0;
+        return;
+    }
+    if (sqlite3_db_readonly(m_db, "main") == 1) {
+        throw LibraryError(LibraryError::Kind::ReadOnly);
+    }
+    prepareForWriting();
+}
+
+void CatalogueLibrary::prepareForWriting() {
+    // WAL: readers (a search) go on while a catalogue is added.
+    execute("PRAGMA journal_mode = WAL");
+    execute("PRAGMA foreign_keys = ON");
+    execute("BEGIN IMMEDIATE");
+    try {
+        // Checked again inside the transaction: another process may have made it meanwhile.
+        LibrarySchema::Migrate(m_db, LibrarySchema::Check(m_db));
+        execute("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void CatalogueLibrary::registerFunctions() {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(m_db, "zuzozav_upper", 1, flags, &m_tables, upperFunction, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "zuzozav_fnmatch", 2, flags, nullptr, fnmatchFunction, nullptr,
+                               nullptr, nullptr);
+}
+
+void CatalogueLibrary::execute(std::string_view sql) {
+    SqliteStatement::Execute(m_db, sql);
+}
+
+std::vector<std::int64_t> CatalogueLibrary::add(const std::vector<Addition>& additions) {
+    execute("BEGIN IMMEDIATE");
+    std::vector<std::int64_t> ids;
+    try {
+        for (const Addition& addition : additions) {
+            ids.push_back(addOne(addition));
+        }
+        execute("COMMIT");
+    } catch (...) {
+        // A failed COMMIT may have ended the transaction already: nothing to undo then.
+        if (sqlite3_get_autocommit(m_db) == 0) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+    return ids;
+}
+
+std::int64_t CatalogueLibrary::addOne(const Addition& addition) {
+    const LibraryCatalogueInfo& info = addition.info;
+    SqliteStatement insert(m_db, "INSERT INTO catalogues (name, made, kind, options, host, source,"
+                                 " entry_count) VALUES ('', ?1, ?2, ?3, ?4, ?5, 0)");
+    insert.bind(1, info.made);
+    insert.bind(2, std::string_view(info.report ? "report" : "listing"));
+    insert.bind(3, info.options);
+    insert.bind(4, info.host);
+    insert.bind(5, info.source);
+    insert.step();
+    const std::int64_t id = sqlite3_last_insert_rowid(m_db);
+
+    LibraryEntryInserter inserter(m_db, id, info.report, m_tables);
+    if (!addition.produce(inserter)) {
+        throw LibraryError(LibraryError::Kind::Other, "the catalogue could not be read");
+    }
+    SqliteStatement path(m_db, "INSERT INTO catalogue_paths VALUES (?1, ?2, ?3)");
+    for (std::size_t i = 0; i < info.paths.size(); ++i) {
+        path.bind(1, id);
+        path.bind(2, static_cast<std::int64_t>(i));
+        path.bind(3, info.paths[i]);
+        path.step();
+        path.reset();
+    }
+    SqliteStatement media(m_db, "INSERT INTO catalogue_media VALUES (?1, ?2, ?3)");
+    for (std::size_t i = 0; i < inserter.mediaLabels().size(); ++i) {
+        media.bind(1, id);
+        media.bind(2, static_cast<std::int64_t>(i));
+        media.bind(3, inserter.mediaLabels()[i]);
+        media.step();
+        media.reset();
+    }
+    SqliteStatement finish(m_db, "UPDATE catalogues SET name = ?1, entry_count = ?2 WHERE id = ?3");
+    finish.bind(1, info.name.value_or(DefaultName(info, inserter.mediaLabels())));
+    finish.bind(2, inserter.count());
+    finish.bind(3, id);
+    finish.step();
+    return id;
+}
+
+std::string CatalogueLibrary::DefaultName(const LibraryCatalogueInfo& info,
+                                          const std::vector<std::string>& mediaLabels) {
+    std::string name;
+    for (const std::string& label : mediaLabels) {
+        name += (name.empty() ? "" : ", ") + label;
+    }
+    if (!name.empty()) {
+        return name;
+    }
+    name = info.paths.empty() ? std::string() : info.paths.front() + " ";
+    const std::time_t made = static_cast<std::time_t>(info.made);
+    std::tm local{};
+    char date[32] = "";
+    if (localtime_r(&made, &local) != nullptr) {
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+    }
+    return name + date;
+}
+
+std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
+                                      const std::function<void(const DataRecord&, bool)>& found) {
+    if (m_empty) {
+        return 0;
+    }
+    SqliteStatement select(m_db, query.sql());
+    query.bind(select, m_tables);
+    std::int64_t count = 0;
+    DataRecord record;
+    while (select.step()) {
+        record.catalogueId = select.integer(0);
+        record.catalogue = select.text(1);
+        const bool inReport = select.text(2) == "report";
+        record.path = select.text(3);
+        record.name = select.text(4);
+        record.fileType = FileType::File;
+        for (FileType type : {FileType::File, FileType::Folder, FileType::Symlink, FileType::Fifo,
+                              FileType::Socket, FileType::CharDevice, FileType::BlockDevice}) {
+            if (DataRecordWriter::TypeName(type) == select.text(5)) {
+                record.fileType = type;
+            }
+        }
+        record.size = static_cast<std::uint64_t>(select.integer(6));
+        record.mtimeSeconds = select.integer(7);
+        record.mtimeNanoseconds = static_cast<std::uint32_t>(select.integer(8));
+        record.hidden = select.integer(9) != 0;
+        record.system = select.integer(10) != 0;
+        record.media = select.isNull(11) ? std::string_view() : select.text(11);
+        found(record, inReport);
+        ++count;
+    }
+    return count;
+}
+
+std::vector<LibraryCatalogue> CatalogueLibrary::catalogues() {
+    std::vector<LibraryCatalogue> result;
+    if (m_empty) {
+        return result;
+    }
+    SqliteStatement select(m_db, "SELECT id, name, made, kind, options, host, source, entry_count"
+                                 " FROM catalogues ORDER BY id");
+    SqliteStatement paths(m_db, "SELECT path FROM catalogue_paths WHERE catalogue_id = ?1"
+                                " ORDER BY position");
+    SqliteStatement media(m_db, "SELECT label FROM catalogue_media WHERE catalogue_id = ?1"
+                                " ORDER BY position");
+    while (select.step()) {
+        LibraryCatalogue& c = result.emplace_back();
+        c.id = select.integer(0);
+        c.name = select.text(1);
+        c.made = select.integer(2);
+        c.kind = select.text(3);
+        c.options = select.text(4);
+        c.host = select.text(5);
+        c.source = select.text(6);
+        c.entryCount = select.integer(7);
+        paths.bind(1, c.id);
+        while (paths.step()) {
+            c.paths.emplace_back(paths.text(0));
+        }
+        paths.reset();
+        media.bind(1, c.id);
+        while (media.step()) {
+            c.media.emplace_back(media.text(0));
+        }
+        media.reset();
+    }
+    return result;
+}
+
+std::optional<std::int64_t> CatalogueLibrary::findCatalogue(std::string_view text) {
+    if (m_empty) {
+        return std::nullopt;
+    }
+    if (allDigits(text) && text.size() < 19) {
+        SqliteStatement byId(m_db, "SELECT id FROM catalogues WHERE id = ?1");
+        byId.bind(1, static_cast<std::int64_t>(std::stoll(std::string(text))));
+        if (byId.step()) {
+            return byId.integer(0);
+        }
+    }
+    SqliteStatement byName(m_db, "SELECT id FROM catalogues WHERE name = ?1 ORDER BY id");
+    byName.bind(1, text);
+    if (byName.step()) {
+        return byName.integer(0);
+    }
+    return std::nullopt;
+}
+
+bool CatalogueLibrary::renameCatalogue(std::int64_t id, std::string_view name) {
+    SqliteStatement update(m_db, "UPDATE catalogues SET name = ?1 WHERE id = ?2");
+    update.bind(1, name);
+    update.bind(2, id);
+    update.step();
+    return sqlite3_changes(m_db) > 0;
+}
+
+bool CatalogueLibrary::forgetCatalogue(std::int64_t id) {
+    // One transaction: the entries and the catalogue go together or not at all.
+    execute("BEGIN IMMEDIATE");
+    try {
+        for (const char* sql : {"DELETE FROM entries WHERE catalogue_id = ?1",
+                                "DELETE FROM catalogue_paths WHERE catalogue_id = ?1",
+                                "DELETE FROM catalogue_media WHERE catalogue_id = ?1"}) {
+            SqliteStatement remove(m_db, sql);
+            remove.bind(1, id);
+            remove.step();
+        }
+        SqliteStatement catalogue(m_db, "DELETE FROM catalogues WHERE id = ?1");
+        catalogue.bind(1, id);
+        catalogue.step();
+        const bool removed = sqlite3_changes(m_db) > 0;
+        execute("COMMIT");
+        return removed;
+    } catch (...) {
+        if (sqlite3_get_autocommit(m_db) == 0) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        throw;
+    }
+}
+
+} // namespace zuzozav

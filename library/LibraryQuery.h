@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zuzozav {
+
+class CharacterTables;
+class SqliteStatement;
+
+/// What a search of the library asks for: a name (or, holding "/", path) pattern and
+/// the filters. Builds the statement's SQL, whose parameters get every value the user
+/// gave: no text of the user is ever put into the SQL itself.
+class LibraryQuery {
+public:
+    enum class Match {
+        All,       ///< every entry (filters only)
+        Substring, ///< the pattern anywhere in the name, case-insensitive
+        Glob,      ///< the name matches the shell pattern (fnmatch), case-insensitive
+    };
+
+    Match match = Match::All;
+    std::string pattern;
+    std::optional<std::int64_t> catalogueId;
+    std::optional<std::string> type; ///< as the data export names types
+    std::optional<std::uint64_t> minSize;
+    std::optional<std::uint64_t> maxSize;
+    std::optional<std::int64_t> newerThan; ///< mtime at or after, seconds since 1970 UTC
+    std::optional<std::int64_t> olderThan; ///< mtime before, seconds since 1970 UTC
+
+    /// A pattern holding "/" is matched against the whole path, else against the name.
+    bool matchesPath() const { return pattern.find('/') != std::string::npos; }
+
+    /// The SELECT of the matching entries with their catalogue's name, id and kind,
+    /// ordered by catalogue, then path.
+    std::string sql() const;
+    /// Binds the values of sql's parameters; the pattern upper-cased with tables.
+    void bind(SqliteStatement& statement, const CharacterTables& tables) const;
+
+    /// A shell pattern upper-cased as names are, but for the names of character classes
+    /// ("[:alpha:]"), which fnmatch knows in lower case only.
+    static std::string UpperCaseGlob(const std::string& pattern, const CharacterTables& tables);
+};
+
+} // namespace zuzozav

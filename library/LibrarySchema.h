@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+
+struct sqlite3;
+
+namespace zuzozav {
+
+/// The library's tables, their version (PRAGMA user_version) and the steps from each
+/// earlier version to the current one. A file is taken as a library only when it is
+/// empty or carries the library's application_id.
+class LibrarySchema {
+public:
+    static constexpr int kCurrentVersion = 1;
+    /// PRAGMA application_id of a library: "ZZVL".
+    static constexpr int kApplicationId = 0x5A5A564C;
+
+    /// Whether the database can be used as it is, needs creating, or must be left alone.
+    /// Throws LibraryError (NotALibrary, Newer, ...) for a file that must be left alone.
+    /// Returns the version found (0: an empty file).
+    static int Check(sqlite3* db);
+    /// Brings a checked database to the current version, inside the caller's write
+    /// transaction.
+    static void Migrate(sqlite3* db, int fromVersion);
+
+    /// The tables of the current version, as a user of sqlite3 reads them.
+    static std::string_view CurrentDefinition();
+};
+
+} // namespace zuzozav
