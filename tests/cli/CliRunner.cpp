@@ -19,6 +19,19 @@ namespace zuzozav::test {
 
 namespace {
 
+// In a forked child: standard output and error into the capture files, folder cwd.
+void enterChild(const std::string& outPath, const std::string& errPath, const std::string& cwd) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    close(out);
+    close(err);
+    if (chdir(cwd.c_str()) != 0) {
+        _exit(127);
+    }
+}
+
 void limitFileSize(long bytes) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
@@ -72,15 +85,7 @@ CliResult RunCli(const std::vector<std::string>& args,
 
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        close(out);
-        close(err);
-        if (chdir(cwd.c_str()) != 0) {
-            _exit(127);
-        }
+        enterChild(outPath, errPath, cwd);
         if (options.fileSizeLimit > 0) {
             limitFileSize(options.fileSizeLimit);
         }
@@ -114,15 +119,7 @@ CliResult RunCliInProcess(const std::vector<std::string>& args,
     std::fflush(stderr);
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        close(out);
-        close(err);
-        if (chdir(cwd.c_str()) != 0) {
-            _exit(127);
-        }
+        enterChild(outPath, errPath, cwd);
         clearenv();
         for (const auto& [name, value] : env) {
             setenv(name.c_str(), value.c_str(), 1);

@@ -19,6 +19,7 @@
 #include "support/LocaleScope.h"
 #include "support/PrivateMounts.h"
 #include "support/TempTree.h"
+#include "support/WalkedListing.h"
 
 #include <gtest/gtest.h>
 
@@ -37,73 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ReportingPrompts final : public SilentPrompts {
-public:
-    void reportUnreadable(const std::string& path, int error) override {
-        reports.push_back(path + ": " + std::to_string(error));
-    }
-    std::vector<std::string> reports;
-};
-
-// What a walk left: every record with its lines, then what was reported, in order.
-struct Walked {
-    std::vector<std::string> records;
-    std::vector<std::string> reports;
-
-    bool operator==(const Walked&) const = default;
-    bool hasRecord(const std::string& upperPath) const {
-        return std::any_of(records.begin(), records.end(), [&](const std::string& record) {
-            return record.starts_with(upperPath + "\n");
-        });
-    }
-    bool lists(const std::string& upperName) const {
-        return std::any_of(records.begin(), records.end(), [&](const std::string& record) {
-            return record.find("\n" + upperName + "\t") != std::string::npos;
-        });
-    }
-};
-
-void PrintTo(const Walked& walked, std::ostream* out) {
-    for (const std::string& record : walked.records) {
-        *out << "\n" << record;
-    }
-    for (const std::string& report : walked.reports) {
-        *out << "\nreported " << report;
-    }
-}
-
-// A tab listing of root, hidden entries included, read ahead by threads (or not at all).
-Walked walkListing(FileSystemPort& fileSystem, const std::string& root, bool readAhead,
-                   unsigned threads) {
-    SettingsStore settings("/nonexistent/zuzozav.INI");
-    settings.setReadOnly(true);
-    const std::string_view section = LoadString(IDS_OPTIONS_SECTION);
-    settings.WriteProfileInt(section, LoadString(IDS_KEY_PROCESS_TYPE), 1);
-    settings.WriteProfileInt(section, LoadString(IDS_KEY_EXCLUDE_HIDDEN), 0);
-    ReportingPrompts prompts;
-    PosixLocaleText locale;
-    CatalogueState state(prompts);
-    MediaSettings media(settings);
-    ProcessingLog log;
-    const CatalogueContext context{settings, state, media, log, prompts, fileSystem, locale};
-    EntryLines lines(context);
-    FolderWalk walk(context, lines);
-    walk.setReadAhead(readAhead);
-    walk.setThreads(threads);
-    walk.WalkFolder(root);
-    Walked walked;
-    for (const auto& record : state.m_arrFolderRecords) {
-        std::string text = record->m_strPath + "\n";
-        for (const LineList* list : {&record->m_arrFolderLines, &record->m_arrFileLines}) {
-            for (std::size_t i = 0; i < list->size(); ++i) {
-                text += std::string((*list)[i]) + "\n";
-            }
-        }
-        walked.records.push_back(text);
-    }
-    walked.reports = prompts.reports;
-    return walked;
-}
+using Walked = WalkedListing;
 
 // The walks compared: without read-ahead, then read ahead by these numbers of threads.
 struct WalkKind {
@@ -315,7 +250,7 @@ TEST(TreeBoundaryTest, SubFolderSwappedBeforeItIsOpenedIsNamedAndLeftOutByEveryW
                 }
             };
             const Walked walked =
-                walkListing(fileSystem, root + "/Top", kind.readAhead, kind.threads);
+                WalkListing(fileSystem, root + "/Top", kind.readAhead, kind.threads);
             const std::string context = swap.what + ", " + kindName(kind);
             EXPECT_TRUE(swapped) << context;
             EXPECT_FALSE(walked.lists("SECRET.TXT")) << context;
@@ -371,7 +306,7 @@ std::string walkEveryKind(const std::string& root) {
     std::string out;
     PosixFileSystem fileSystem;
     for (const WalkKind& kind : kWalkKinds) {
-        const Walked walked = walkListing(fileSystem, root, kind.readAhead, kind.threads);
+        const Walked walked = WalkListing(fileSystem, root, kind.readAhead, kind.threads);
         pack(out, walked.records);
         pack(out, walked.reports);
     }

@@ -16,6 +16,7 @@
 #include "support/LimitedPrivileges.h"
 #include "support/LocaleScope.h"
 #include "support/TempTree.h"
+#include "support/WalkedListing.h"
 
 #include <gtest/gtest.h>
 
@@ -28,53 +29,7 @@
 namespace zuzozav::test {
 namespace {
 
-class ReportingPrompts final : public SilentPrompts {
-public:
-    void reportUnreadable(const std::string& path, int error) override {
-        reports.push_back(path + ": " + std::to_string(error));
-    }
-    std::vector<std::string> reports;
-};
-
-// What a walk left: every record with its lines, then what was reported.
-struct Walked {
-    std::vector<std::string> records;
-    std::vector<std::string> reports;
-    int files = 0;
-};
-
-Walked walkWith(FileSystemPort& fileSystem, const std::string& root, bool readAhead,
-                unsigned threads, int excludeHidden = 0) {
-    SettingsStore settings("/nonexistent/zuzozav.INI");
-    settings.setReadOnly(true);
-    const std::string_view section = LoadString(IDS_OPTIONS_SECTION);
-    settings.WriteProfileInt(section, LoadString(IDS_KEY_PROCESS_TYPE), 1);
-    settings.WriteProfileInt(section, LoadString(IDS_KEY_EXCLUDE_HIDDEN), excludeHidden);
-    ReportingPrompts prompts;
-    PosixLocaleText locale;
-    CatalogueState state(prompts);
-    MediaSettings media(settings);
-    ProcessingLog log;
-    const CatalogueContext context{settings, state, media, log, prompts, fileSystem, locale};
-    EntryLines lines(context);
-    FolderWalk walk(context, lines);
-    walk.setReadAhead(readAhead);
-    walk.setThreads(threads);
-    walk.WalkFolder(root);
-    Walked walked;
-    for (const auto& record : state.m_arrFolderRecords) {
-        std::string text = record->m_strPath + "\n";
-        for (const LineList* list : {&record->m_arrFolderLines, &record->m_arrFileLines}) {
-            for (std::size_t i = 0; i < list->size(); ++i) {
-                text += std::string((*list)[i]) + "\n";
-            }
-        }
-        walked.records.push_back(text);
-    }
-    walked.reports = prompts.reports;
-    walked.files = state.m_nFileCount;
-    return walked;
-}
+using Walked = WalkedListing;
 
 // Data/{a.txt, b.txt, Sub/c.txt}, Other/{d.txt, Deeper/e.txt}, .hidden.txt
 void makeTree(TempTree& tree) {
@@ -144,7 +99,7 @@ TEST(UnreadableEntriesTest, WhatCannotBeReadIsLeftOutAndReportedInOrder) {
     for (const FaultCase& c : cases) {
         FaultyFileSystem fileSystem;
         c.inject(fileSystem, tree);
-        const Walked plain = walkWith(fileSystem, tree.root(), false, 0, c.excludeHidden);
+        const Walked plain = WalkListing(fileSystem, tree.root(), false, 0, c.excludeHidden);
         std::vector<std::string> expected;
         for (const std::string& report : c.reports) {
             expected.push_back(report[0] == ':' ? tree.root() + report : tree.path(report));
@@ -160,7 +115,8 @@ TEST(UnreadableEntriesTest, WhatCannotBeReadIsLeftOutAndReportedInOrder) {
             EXPECT_EQ(record.find("01/01/70"), std::string::npos) << c.what << "\n" << record;
         }
         for (const unsigned threads : {1u, 2u, 6u, 0u}) {
-            const Walked ahead = walkWith(fileSystem, tree.root(), true, threads, c.excludeHidden);
+            const Walked ahead =
+                WalkListing(fileSystem, tree.root(), true, threads, c.excludeHidden);
             EXPECT_EQ(ahead.records, plain.records) << c.what << " threads " << threads;
             EXPECT_EQ(ahead.reports, plain.reports) << c.what << " threads " << threads;
         }
@@ -180,14 +136,14 @@ TEST(UnreadableEntriesTest, FoldersWithoutPermissionAreReported) {
     ASSERT_EQ(chmod(tree.path("Top/NoRead").c_str(), 0), 0);
     const int status = RunWithoutFileCapabilities([&] {
         PosixFileSystem fileSystem;
-        const Walked plain = walkWith(fileSystem, tree.path("Top"), false, 0);
+        const Walked plain = WalkListing(fileSystem, tree.path("Top"), false, 0);
         std::vector<std::string> reports = plain.reports;
         std::sort(reports.begin(), reports.end());
         EXPECT_EQ(reports, (std::vector<std::string>{tree.path("Top/NoRead") + ": 13",
                                                      tree.path("Top/NoSearch/x.txt") + ": 13"}));
         EXPECT_EQ(plain.files, 1);
         for (const unsigned threads : {1u, 4u, 0u}) {
-            const Walked ahead = walkWith(fileSystem, tree.path("Top"), true, threads);
+            const Walked ahead = WalkListing(fileSystem, tree.path("Top"), true, threads);
             EXPECT_EQ(ahead.records, plain.records) << threads;
             EXPECT_EQ(ahead.reports, plain.reports) << threads;
         }
