@@ -1,17 +1,11 @@
 #include "cli/ProcessSetup.h"
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <initializer_list>
 #include <unistd.h>
 
 namespace zuzozav {
-
-void IgnoreWriteFailureSignals() {
-    std::signal(SIGXFSZ, SIG_IGN);
-    std::signal(SIGPIPE, SIG_IGN);
-}
 
 void ReserveStandardDescriptors() {
     for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {

@@ -2,6 +2,7 @@
 #include "cli/ProcessSetup.h"
 #include "platform/ExitSignals.h"
 #include "platform/ProcessLimits.h"
+#include "platform/WriteFailureSignals.h"
 
 #include <clocale>
 #include <new>
@@ -9,7 +10,7 @@
 int main(int argc, char** argv) {
     zuzozav::ReserveStandardDescriptors();
     zuzozav::ExitSignals::InstallHandlers();
-    zuzozav::IgnoreWriteFailureSignals();
+    zuzozav::WriteFailureSignals::Ignore();
     std::setlocale(LC_ALL, "");
     zuzozav::RaiseOpenFileLimit();
     try {

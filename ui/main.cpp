@@ -2,6 +2,7 @@
 // the main dialog.
 
 #include "platform/ExitSignals.h"
+#include "platform/WriteFailureSignals.h"
 #include "ui/CZuzozavApp.h"
 #include "ui/DisplayStartGuard.h"
 #include "ui/StartCommandLine.h"
@@ -18,6 +19,7 @@
 int main(int argc, char** argv) {
     // Before any thread: an interrupted export leaves no new file beside its target.
     zuzozav::ExitSignals::InstallHandlers();
+    zuzozav::WriteFailureSignals::Ignore();
     std::setlocale(LC_ALL, "");
 
     // --help, --version, usage errors and missing PATHs are answered before any window

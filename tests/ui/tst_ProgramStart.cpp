@@ -76,7 +76,7 @@ QList<int> SignalsOf(qint64 pid, const QByteArray& field) {
     for (const QByteArray& line : status.readAll().split('\n')) {
         if (line.startsWith(field + ':')) {
             const quint64 mask = line.mid(field.size() + 1).trimmed().toULongLong(nullptr, 16);
-            for (const int number : {SIGHUP, SIGINT, SIGTERM}) {
+            for (const int number : {SIGHUP, SIGINT, SIGTERM, SIGPIPE, SIGXFSZ}) {
                 if ((mask >> (number - 1)) & 1) {
                     numbers.append(number);
                 }
@@ -246,7 +246,12 @@ void ProgramStartTest::exit_signals_are_taken_unless_ignored_at_start() {
     QTRY_VERIFY_WITH_TIMEOUT(process.state() != QProcess::Running || HeldElsewhere(lock), 60000);
     QCOMPARE(process.state(), QProcess::Running);
     QCOMPARE(SignalsOf(process.processId(), "SigCgt"), caught);
-    QCOMPARE(SignalsOf(process.processId(), "SigIgn").contains(ignored), ignored != 0);
+    const QList<int> ignoredNow = SignalsOf(process.processId(), "SigIgn");
+    QCOMPARE(ignoredNow.contains(ignored), ignored != 0);
+    // A write past the file size limit or into a closed pipe must fail as a write, with
+    // its reason shown, rather than kill the program with the export half written.
+    QVERIFY(ignoredNow.contains(SIGPIPE));
+    QVERIFY(ignoredNow.contains(SIGXFSZ));
     // An ignored signal does not end it; SIGTERM ends it by itself.
     if (ignored != 0) {
         kill(static_cast<pid_t>(process.processId()), ignored);
