@@ -89,7 +89,11 @@ struct WalkReadAhead::Folder {
     std::shared_ptr<const PathLink> outer; ///< the folders it lies in (null for the root)
     std::shared_ptr<const PathLink> link;  ///< once opened: itself, then outer
     std::vector<std::uint32_t> key;        ///< entry indices from the root down to this folder
-    std::shared_ptr<Folder> parent;        ///< until opened: opened from the parent's enumeration
+    /// Until opened: the folder it lies in, opened from that one's enumeration. Not an
+    /// owner (the parent owns its children through its chunks): the parent outlives the
+    /// opening, as the walk cannot pass the parent's end before this folder is opened,
+    /// and an abandoned walk frees both, with no cycle to keep them.
+    Folder* parent = nullptr;
     std::unique_ptr<FolderEnumeration> enumeration; ///< while busy or sub-folders remain
     std::vector<std::unique_ptr<Chunk>> chunks;     ///< in order; the walk frees those passed
     unsigned busy = 0;             ///< units queued or running, and sub-folders being opened
@@ -149,6 +153,9 @@ WalkReadAhead::WalkReadAhead(FileSystemPort& fileSystem, std::string path, Rules
     m_maxThreads = std::min(m_adaptive ? kMaxAdaptiveThreads : options.threads, byFiles);
     m_warmThreads = m_adaptive ? std::min(cores, m_maxThreads) : m_maxThreads;
     m_maxParked = std::clamp<std::size_t>(files / 4, 4, 256);
+    m_maxChunkedFolders = std::clamp<std::size_t>(files / 16, 2, 64);
+    // Room for every thread first: a thread started and not stored would end the program.
+    m_threads.reserve(m_maxThreads);
 
     auto root = std::make_shared<Folder>();
     root->path = std::move(path);
@@ -177,6 +184,40 @@ WalkReadAhead::~WalkReadAhead() {
     for (std::thread& thread : threads) {
         thread.join();
     }
+    freeFolders();
+}
+
+// No thread runs. Frees every folder still held, by a walk ended early too, one by one:
+// freed through each other (a folder owns its sub-folders through its chunks), a deep
+// tree read ahead would take one level of the stack per level of the tree.
+void WalkReadAhead::freeFolders() {
+    std::vector<std::shared_ptr<Folder>> held;
+    held.push_back(std::move(m_enter));
+    for (Frame& frame : m_frames) {
+        held.push_back(std::move(frame.folder));
+    }
+    m_frames.clear();
+    for (Unit& unit : m_queue) {
+        held.push_back(std::move(unit.folder));
+    }
+    m_queue.clear();
+    m_parked.clear();
+    while (!held.empty()) {
+        std::shared_ptr<Folder> folder = std::move(held.back());
+        held.pop_back();
+        if (folder) {
+            for (const std::unique_ptr<Chunk>& chunk : folder->chunks) {
+                if (!chunk) {
+                    continue; // passed by the walk, and freed
+                }
+                for (Listed& listed : chunk->entries) {
+                    if (listed.child) {
+                        held.push_back(std::move(listed.child));
+                    }
+                }
+            }
+        }
+    }
 }
 
 bool WalkReadAhead::Enters(const DirectoryEntry& entry, const Rules& rules) {
@@ -193,6 +234,24 @@ bool WalkReadAhead::Enters(std::uint32_t attributes, const Rules& rules) {
 std::size_t WalkReadAhead::threadsStarted() {
     const std::lock_guard lock(m_mutex);
     return m_threads.size();
+}
+
+std::size_t WalkReadAhead::threadsWaiting() {
+    const std::lock_guard lock(m_mutex);
+    return m_waitingThreads;
+}
+
+std::size_t WalkReadAhead::peakEntriesAhead() {
+    const std::lock_guard lock(m_mutex);
+    return m_peakEntriesAhead;
+}
+
+std::size_t WalkReadAhead::EntriesAheadBound() {
+    return kEntriesAhead;
+}
+
+std::size_t WalkReadAhead::ChunkEntries() {
+    return kChunkEntries;
 }
 
 // m_mutex held. A thread that cannot be started is done without, and no more are tried.
@@ -212,17 +271,24 @@ void WalkReadAhead::startThreads(unsigned count) {
     }
 }
 
+// m_mutex held. Within the bound any queued unit may run. Past it only the unit the walk
+// waits for may, and that is the earliest queued (every unit queued lies at or after the
+// walk in its order) once none runs: otherwise, behind one slow folder the walk waits
+// for, the other threads would read the rest of the tree into memory.
+bool WalkReadAhead::mayTakeUnit() const {
+    return !m_queue.empty() &&
+           (m_entriesAhead < kEntriesAhead || (m_walkWaiting && m_runningUnits == 0));
+}
+
 bool WalkReadAhead::canRun(unsigned index) const {
-    return index < m_activeThreads && !m_queue.empty() &&
-           (m_entriesAhead < kEntriesAhead || m_walkWaiting);
+    return index < m_activeThreads && mayTakeUnit();
 }
 
 // m_mutex held. Wakes one more thread when there is work for it: each thread that takes
 // a unit passes the wake on, so one notification reaches as many threads as there are
 // units, without waking every thread to contend for the mutex.
 void WalkReadAhead::wakeOne() {
-    if (m_waitingThreads > 0 && !m_queue.empty() &&
-        (m_entriesAhead < kEntriesAhead || m_walkWaiting)) {
+    if (m_waitingThreads > 0 && mayTakeUnit()) {
         m_workReady.notify_one();
     }
 }
@@ -321,8 +387,15 @@ WalkReadAhead::Unit WalkReadAhead::take(Leftovers& leftovers) {
     std::pop_heap(m_queue.begin(), m_queue.end(), UnitAfter());
     Unit unit = std::move(m_queue.back());
     m_queue.pop_back();
+    ++m_runningUnits;
     if (unit.position == 0) {
         prepareOpen(*unit.folder, unit, leftovers);
+        // A folder read in chunks stays open until its last: only so many may, so that a
+        // chain of large folders costs no descriptor per level; the others are read whole.
+        unit.chunked = m_chunkedFolders < m_maxChunkedFolders;
+        if (unit.chunked) {
+            ++m_chunkedFolders;
+        }
     }
     return unit;
 }
@@ -361,7 +434,7 @@ void WalkReadAhead::prepareOpen(Folder& folder, Unit& unit, Leftovers& leftovers
     if (m_parked.size() >= m_maxParked) {
         leftovers.close(evictOne());
     }
-    Folder* parent = folder.parent.get();
+    Folder* parent = folder.parent;
     if (parent != nullptr && parent->enumeration) {
         unit.from = parent->enumeration.get();
         ++parent->busy;
@@ -445,7 +518,8 @@ void WalkReadAhead::run(Unit& unit, Leftovers& leftovers, std::unique_lock<std::
     if (enumeration != nullptr) {
         std::string name;
         EntryType type;
-        while (chunk->entries.size() < kChunkEntries && enumeration->nextName(name, type)) {
+        const std::size_t limit = unit.chunked ? kChunkEntries : SIZE_MAX;
+        while (chunk->entries.size() < limit && enumeration->nextName(name, type)) {
             if (IsDotOrDotDot(name)) {
                 continue;
             }
@@ -456,39 +530,49 @@ void WalkReadAhead::run(Unit& unit, Leftovers& leftovers, std::unique_lock<std::
             chunk->names += name;
             chunk->names += '\0'; // each name is passed on as a C string
         }
-        more = chunk->entries.size() == kChunkEntries;
+        more = unit.chunked && chunk->entries.size() == kChunkEntries;
         readError = more ? 0 : enumeration->readError();
     }
     Chunk& described = *chunk;
     lock.lock();
     if (first) {
         unpinParent(unit, leftovers);
-        if (folder.parent) {
+        if (folder.parent != nullptr) {
             --folder.parent->unopenedChildren;
             leftovers.close(release(*folder.parent));
-            leftovers.parent = std::move(folder.parent);
+            folder.parent = nullptr;
         }
         folder.opened = true;
         folder.openError = opened ? 0 : openError;
+        if (unit.chunked && !more) {
+            --m_chunkedFolders; // the folder had one chunk at most: no later one keeps it
+        }
         folder.enumeration = std::move(opened);
         if (!folder.enumeration) {
             folder.namesRead = true;
             --folder.busy;
+            --m_runningUnits;
+            wakeOne();
             m_walkReady.notify_one();
             return;
         }
     }
     if (more) {
         ++folder.busy;
-        push({unit.folder, unit.position + static_cast<std::uint32_t>(kChunkEntries)});
+        push({unit.folder, unit.position + static_cast<std::uint32_t>(kChunkEntries), nullptr,
+              true});
         wakeOne();
     } else {
         folder.namesRead = true;
         folder.readError = readError;
+        if (!first) {
+            --m_chunkedFolders; // its last chunk
+        }
     }
     const bool empty = described.entries.empty();
     if (!empty) {
         m_entriesAhead += described.entries.size();
+        m_peakEntriesAhead = std::max(m_peakEntriesAhead, m_entriesAhead);
         folder.chunks.push_back(std::move(chunk));
     } else {
         described.described = true;
@@ -509,10 +593,9 @@ void WalkReadAhead::run(Unit& unit, Leftovers& leftovers, std::unique_lock<std::
         push({std::move(child), 0});
     }
     --folder.busy;
+    --m_runningUnits;
     leftovers.close(release(folder));
-    if (!children.empty()) {
-        wakeOne();
-    }
+    wakeOne();
     if (m_walkWaiting) {
         m_walkReady.notify_one();
     }
@@ -569,7 +652,7 @@ void WalkReadAhead::describe(const Unit& unit, Chunk& chunk,
         child->key.reserve(folder.key.size() + 1);
         child->key = folder.key;
         child->key.push_back(unit.position + index);
-        child->parent = unit.folder;
+        child->parent = &folder;
         listed.child = child;
         children.push_back(std::move(child));
     }

@@ -105,6 +105,14 @@ public:
 
     /// The threads started so far (for tests).
     std::size_t threadsStarted();
+    /// The threads waiting for a unit they may run (for tests).
+    std::size_t threadsWaiting();
+    /// The most entries read and not yet passed by the walk at any time (for tests).
+    std::size_t peakEntriesAhead();
+    /// Entries read ahead beyond which only the unit the walk waits for runs.
+    static std::size_t EntriesAheadBound();
+    /// Entries a unit reads at most while it shares its folder with later units.
+    static std::size_t ChunkEntries();
 
 private:
     struct Folder;
@@ -116,21 +124,20 @@ private:
         std::shared_ptr<Folder> folder;
         std::uint32_t position = 0;
         FolderEnumeration* from = nullptr; ///< the parent's, pinned to open the folder from
+        bool chunked = false; ///< read in chunks (else whole): holds one of the chunked slots
     };
     /// What a unit leaves to be closed or freed once m_mutex is released.
     struct Leftovers {
         std::vector<std::unique_ptr<FolderEnumeration>> closed;
-        std::shared_ptr<Folder> parent;
         Unit unit;
         void close(std::unique_ptr<FolderEnumeration> enumeration) {
             if (enumeration) {
                 closed.push_back(std::move(enumeration));
             }
         }
-        bool pending() const { return !closed.empty() || parent || unit.folder; }
+        bool pending() const { return !closed.empty() || unit.folder; }
         void clear() {
             closed.clear();
-            parent.reset();
             unit = Unit{};
         }
     };
@@ -151,6 +158,7 @@ private:
     // Threads' side.
     void startThreads(unsigned count);
     void work(unsigned index);
+    bool mayTakeUnit() const;
     bool canRun(unsigned index) const;
     void wakeOne();
     Unit take(Leftovers& leftovers);
@@ -168,6 +176,8 @@ private:
     std::unique_ptr<FolderEnumeration> evictOne();
     void adapt(Window& window);
 
+    void freeFolders();
+
     // The walk's side.
     /// Waits until ready() holds, running units itself when no thread can.
     template <typename Ready>
@@ -179,9 +189,10 @@ private:
     Rules m_rules;
     ThreadStarter m_startThread;
     bool m_adaptive;
-    unsigned m_warmThreads;  ///< threads while the units keep them busy
-    unsigned m_maxThreads;   ///< threads at most
-    std::size_t m_maxParked; ///< folders kept open for their sub-folders at most
+    unsigned m_warmThreads;          ///< threads while the units keep them busy
+    unsigned m_maxThreads;           ///< threads at most
+    std::size_t m_maxParked;         ///< folders kept open for their sub-folders at most
+    std::size_t m_maxChunkedFolders; ///< folders kept open for their later chunks at most
 
     // Shared, under m_mutex.
     std::mutex m_mutex;
@@ -191,9 +202,12 @@ private:
     std::vector<Unit> m_queue;            ///< a heap, earliest unit on top
     std::set<Folder*> m_parked;           ///< open only for sub-folders still to open
     std::vector<std::thread> m_threads;
-    unsigned m_activeThreads = 0;     ///< threads allowed to take units
-    std::size_t m_entriesAhead = 0;   ///< entries read and not yet passed by the walk
-    std::size_t m_waitingThreads = 0; ///< threads waiting for a unit
+    unsigned m_activeThreads = 0;       ///< threads allowed to take units
+    std::size_t m_entriesAhead = 0;     ///< entries read and not yet passed by the walk
+    std::size_t m_chunkedFolders = 0;   ///< folders read in chunks whose last is not read
+    std::size_t m_peakEntriesAhead = 0; ///< the most m_entriesAhead has been
+    std::size_t m_runningUnits = 0;     ///< units taken and not yet done
+    std::size_t m_waitingThreads = 0;   ///< threads waiting for a unit
     bool m_walkWaiting = false;
     bool m_stopping = false;
     std::exception_ptr m_failure;
