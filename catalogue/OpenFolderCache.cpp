@@ -1,10 +1,11 @@
 #include "catalogue/OpenFolderCache.h"
 
+#include <new>
 #include <utility>
 
 namespace zuzozav {
 
-OpenFolderCache::Pin::Pin(OpenFolderCache& cache, ReadAheadFolder& folder)
+OpenFolderCache::Pin::Pin(OpenFolderCache& cache, ReadAheadFolder& folder) noexcept
     : m_cache(&cache), m_folder(&folder) {
     ++folder.pins;
     cache.m_parked.erase(&folder);
@@ -29,7 +30,12 @@ OpenFolderCache::Pin::~Pin() {
     }
     Closed closed;
     const std::lock_guard lock(m_cache->m_mutex);
-    release(closed);
+    try {
+        release(closed);
+    } catch (const std::bad_alloc&) {
+        // No room to list the enumeration to close: it stays with its folder, closed
+        // when the folder is freed.
+    }
     // closed goes after the lock: declared before it.
 }
 
@@ -45,7 +51,7 @@ void OpenFolderCache::Pin::release(Closed& closed) {
 OpenFolderCache::OpenFolderCache(std::mutex& mutex, std::size_t maxParked, std::size_t maxChunked)
     : m_mutex(mutex), m_maxParked(maxParked), m_maxChunked(maxChunked) {}
 
-OpenFolderCache::Pin OpenFolderCache::pin(ReadAheadFolder& folder) {
+OpenFolderCache::Pin OpenFolderCache::pin(ReadAheadFolder& folder) noexcept {
     return Pin(*this, folder);
 }
 

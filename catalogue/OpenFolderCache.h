@@ -51,7 +51,7 @@ public:
 
     private:
         friend class OpenFolderCache;
-        Pin(OpenFolderCache& cache, ReadAheadFolder& folder);
+        Pin(OpenFolderCache& cache, ReadAheadFolder& folder) noexcept;
 
         OpenFolderCache* m_cache = nullptr;
         ReadAheadFolder* m_folder = nullptr;
@@ -62,7 +62,7 @@ public:
     OpenFolderCache& operator=(const OpenFolderCache&) = delete;
 
     /// Pins folder (opened or not).
-    Pin pin(ReadAheadFolder& folder);
+    Pin pin(ReadAheadFolder& folder) noexcept;
     /// Pins folder's parent to open folder from, where the parent is still open; an
     /// empty pin where it is not (folder is then opened by path). Makes room first when
     /// too many folders are parked.

@@ -131,8 +131,12 @@ void ReadAheadThreads::startThreads(unsigned count) {
     }
 }
 
-void ReadAheadThreads::push(Unit unit) {
-    m_queue.push_back(std::move(unit));
+void ReadAheadThreads::push(std::shared_ptr<ReadAheadFolder> folder, std::uint32_t position,
+                            OpenFolderCache& cache) {
+    Unit& unit = m_queue.emplace_back();
+    unit.folder = std::move(folder);
+    unit.position = position;
+    unit.pin = cache.pin(*unit.folder); // cannot throw
     std::push_heap(m_queue.begin(), m_queue.end(), unitAfter);
 }
 

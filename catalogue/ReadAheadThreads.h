@@ -83,8 +83,11 @@ public:
     /// The units still queued, taken out (once stopped).
     std::vector<Unit> takeQueue() { return std::move(m_queue); }
 
-    /// The lock held: queues unit (wakeOne then wakes a thread for it).
-    void push(Unit unit);
+    /// The lock held: queues the unit of folder from entry position on (wakeOne then
+    /// wakes a thread for it). The unit pins its folder in cache once it is queued: if
+    /// queueing throws, no pin is left to be dropped under the lock.
+    void push(std::shared_ptr<ReadAheadFolder> folder, std::uint32_t position,
+              OpenFolderCache& cache);
     /// The lock held: wakes one waiting thread when there is a unit it may take; each
     /// thread that takes one passes the wake on.
     void wakeOne();

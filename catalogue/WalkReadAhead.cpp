@@ -70,7 +70,7 @@ void WalkReadAhead::freeFolders() {
     }
     m_frames.clear();
     for (Unit& unit : m_threads.takeQueue()) {
-        // Its pin goes first, then its folder, as it is dropped.
+        // The unit, dropped after the loop, gives its pin back; its folder stays here.
         held.push_back(unit.folder);
     }
     {
@@ -113,10 +113,7 @@ std::size_t WalkReadAhead::ChunkEntries() {
 
 // The lock held.
 void WalkReadAhead::queueFolder(std::shared_ptr<Folder> folder) {
-    Unit unit;
-    unit.pin = m_cache.pin(*folder);
-    unit.folder = std::move(folder);
-    m_threads.push(std::move(unit));
+    m_threads.push(std::move(folder), 0, m_cache);
 }
 
 // Without the lock. Opens the unit's folder, from the pinned parent where there is one,
@@ -227,11 +224,8 @@ void WalkReadAhead::run(Unit& unit, Leftovers& leftovers, std::unique_lock<std::
         }
     }
     if (more) {
-        Unit next;
-        next.pin = m_cache.pin(folder);
-        next.folder = unit.folder;
-        next.position = unit.position + static_cast<std::uint32_t>(kChunkEntries);
-        m_threads.push(std::move(next));
+        m_threads.push(unit.folder, unit.position + static_cast<std::uint32_t>(kChunkEntries),
+                       m_cache);
         m_threads.wakeOne();
     } else {
         folder.namesRead = true;
@@ -255,8 +249,8 @@ void WalkReadAhead::run(Unit& unit, Leftovers& leftovers, std::unique_lock<std::
     lock.lock();
     described.described = true;
     for (std::shared_ptr<Folder>& child : children) {
-        m_cache.childQueued(folder);
         queueFolder(std::move(child));
+        m_cache.childQueued(folder);
     }
     unit.pin.release(leftovers.closed);
 }
