@@ -7,8 +7,10 @@ namespace zuzozav {
 
 OpenFolderCache::Pin::Pin(OpenFolderCache& cache, ReadAheadFolder& folder) noexcept
     : m_cache(&cache), m_folder(&folder) {
-    ++folder.pins;
-    cache.m_parked.erase(&folder);
+    // Only an open folder with no pin can be parked.
+    if (folder.pins++ == 0 && folder.enumeration) {
+        cache.m_parked.erase(&folder);
+    }
 }
 
 OpenFolderCache::Pin::Pin(Pin&& other) noexcept

@@ -28,14 +28,16 @@ namespace zuzozav {
 /// at most maxChunked folders are read in chunks (a later chunk queued pins its
 /// folder), the others are read whole by their first unit. So the descriptors open are
 /// at most maxParked + maxChunked + two per running unit (its folder and the parent it
-/// opens it from), and all but the last two kinds are closed when descriptors run out.
+/// opens it from), whatever the depth; when they run out all parked ones are closed.
 class OpenFolderCache {
 public:
     using Closed = std::vector<std::unique_ptr<FolderEnumeration>>;
 
     /// Keeps a folder's enumeration open (or, before it is opened, the folder from being
     /// closed once it is) for as long as it lives. Release it under the lock with
-    /// release(); one dropped unreleased takes the lock itself (an exception's path).
+    /// release(); one dropped unreleased takes the lock itself, so a held pin is never
+    /// dropped, nor assigned over, under the lock (units pin only once queued, and give
+    /// their pins back under the lock even when they throw).
     class Pin {
     public:
         Pin() = default;

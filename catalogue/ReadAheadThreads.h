@@ -30,7 +30,9 @@ namespace zuzozav {
 /// The bound (memory): within EntriesAheadBound entries read and not yet passed by the
 /// walk, any thread takes the top unit. Past it only the unit the walk waits for may run:
 /// the top, once the walk waits and no unit runs. So behind a slow folder the walk waits
-/// for, the other threads stop, and at most one chunk per thread lies beyond the bound.
+/// for, the other threads stop. Beyond the bound lie only the units each thread took
+/// within it (a chunk, or a folder the cache had read whole: no more than its record
+/// will hold) and the one the walk waits for.
 ///
 /// The threads: a fixed number, or, adaptive, as many as cores while the units keep them
 /// busy and more, up to a limit, while they mostly wait for the device. Room for all is
@@ -95,9 +97,12 @@ public:
     void read(std::size_t entries);
     /// The lock held: the walk passed entries.
     void passed(std::size_t entries);
-    /// The lock held: what the walk waits for may have come.
+    /// The lock held: what the walk waits for may have come. The walk counts as waiting
+    /// no more until it looks again: past the bound, no other unit is taken meanwhile in
+    /// its name.
     void walkMayGoOn() {
         if (m_walkWaiting) {
+            m_walkWaiting = false;
             m_walkReady.notify_one();
         }
     }

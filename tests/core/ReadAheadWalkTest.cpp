@@ -410,9 +410,10 @@ TEST(ReadAheadWalkTest, MemoryStaysBoundedBehindASlowFolder) {
         streamEnumeration(stream, 0, streamed);
         releaser.join();
         EXPECT_EQ(streamed, plain) << threads << " threads";
-        // Each thread may have taken one chunk while within the bound.
-        EXPECT_LE(stream.peakEntriesAhead(),
-                  WalkReadAhead::EntriesAheadBound() + threads * WalkReadAhead::ChunkEntries())
+        // Each thread may have taken one chunk while within the bound, and one more may run
+        // for the walk.
+        EXPECT_LE(stream.peakEntriesAhead(), WalkReadAhead::EntriesAheadBound() +
+                                                 (threads + 1) * WalkReadAhead::ChunkEntries())
             << threads << " threads";
     }
 }
