@@ -1,6 +1,7 @@
 #include "platform/PosixFileSystem.h"
 
 #include "platform/LinuxDirent64.h"
+#include "platform/OwnedDescriptor.h"
 
 #include <cerrno>
 #include <climits>
@@ -69,8 +70,8 @@ FileIdentity identityOf(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::unique_ptr<FolderEnumeration> openEnumeration(int fd, int& error);
-std::unique_ptr<FolderEnumeration> openVerified(int fd, const FileIdentity& expected,
+std::unique_ptr<FolderEnumeration> openEnumeration(OwnedDescriptor fd, int& error);
+std::unique_ptr<FolderEnumeration> openVerified(OwnedDescriptor fd, const FileIdentity& expected,
                                                 const FileIdentity& parent, int& error);
 
 // Folders are read with getdents64 (LinuxDirent64): glibc's readdir would add an fstat
@@ -116,12 +117,10 @@ void describeFrom(const struct stat& st, EntryDescription& description) {
 
 class PosixFolderEnumeration final : public FolderEnumeration {
 public:
-    PosixFolderEnumeration(int fd, const FileIdentity& identity)
-        : m_fd(fd), m_identity(identity), m_buffer(takeReadBuffer()) {}
-    ~PosixFolderEnumeration() override {
-        close(m_fd);
-        giveReadBuffer(std::move(m_buffer));
-    }
+    // The descriptor is owned from the call on: a buffer that cannot be had closes it.
+    PosixFolderEnumeration(OwnedDescriptor fd, const FileIdentity& identity)
+        : m_fd(std::move(fd)), m_identity(identity), m_buffer(takeReadBuffer()) {}
+    ~PosixFolderEnumeration() override { giveReadBuffer(std::move(m_buffer)); }
     PosixFolderEnumeration(const PosixFolderEnumeration&) = delete;
     PosixFolderEnumeration& operator=(const PosixFolderEnumeration&) = delete;
 
@@ -170,15 +169,15 @@ public:
             error = ENAMETOOLONG;
             return nullptr;
         }
-        return openVerified(openat(m_fd, name.c_str(), kOpenSubFolderFlags), expected, m_identity,
-                            error);
+        return openVerified(OwnedDescriptor(openat(m_fd.get(), name.c_str(), kOpenSubFolderFlags)),
+                            expected, m_identity, error);
     }
 
 private:
     // Describes the entry name of this folder, not following a link; 0 or the error number.
     int describeName(const char* name, EntryDescription& description) const {
         struct stat st;
-        if (fstatat(m_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (fstatat(m_fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             return errno; // ENOENT: vanished since the folder was read
         }
         describeFrom(st, description);
@@ -195,7 +194,7 @@ private:
         }
         long n = 0;
         do {
-            n = syscall(SYS_getdents64, m_fd, m_buffer.get(), kReadBufferSize);
+            n = syscall(SYS_getdents64, m_fd.get(), m_buffer.get(), kReadBufferSize);
         } while (n < 0 && errno == EINTR);
         if (n <= 0) {
             m_readError = n < 0 ? errno : 0;
@@ -207,7 +206,7 @@ private:
         return true;
     }
 
-    int m_fd;
+    OwnedDescriptor m_fd;
     FileIdentity m_identity;
     std::unique_ptr<char[]> m_buffer;
     std::size_t m_pos = 0;
@@ -218,17 +217,14 @@ private:
 
 // An enumeration of the folder open at fd (taken over), or null with error set when
 // the folder could not be opened or its identity not be had.
-std::unique_ptr<FolderEnumeration> openEnumeration(int fd, int& error) {
+std::unique_ptr<FolderEnumeration> openEnumeration(OwnedDescriptor fd, int& error) {
     struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0) {
+    if (!fd.valid() || fstat(fd.get(), &st) != 0) {
         error = errno;
-        if (fd >= 0) {
-            close(fd);
-        }
         return nullptr;
     }
     error = 0;
-    return std::make_unique<PosixFolderEnumeration>(fd, identityOf(st));
+    return std::make_unique<PosixFolderEnumeration>(std::move(fd), identityOf(st));
 }
 
 // Whether the folder open at fd, whose identity is opened, is a file system mounted since
@@ -254,9 +250,9 @@ bool mountedSinceDescribed(int fd, const FileIdentity& opened, const FileIdentit
 // An enumeration of the sub-folder open at fd (taken over, opened without following a
 // link), described as expected in the folder parent; null with error set when it could
 // not be opened or is not the folder described (kErrorFolderReplaced).
-std::unique_ptr<FolderEnumeration> openVerified(int fd, const FileIdentity& expected,
+std::unique_ptr<FolderEnumeration> openVerified(OwnedDescriptor fd, const FileIdentity& expected,
                                                 const FileIdentity& parent, int& error) {
-    if (fd < 0) {
+    if (!fd.valid()) {
         error = errno;
         // A link (ELOOP, from O_NOFOLLOW) or a file where a folder was described.
         if (error == ELOOP || error == ENOTDIR) {
@@ -265,19 +261,17 @@ std::unique_ptr<FolderEnumeration> openVerified(int fd, const FileIdentity& expe
         return nullptr;
     }
     struct stat st;
-    if (fstat(fd, &st) != 0) {
+    if (fstat(fd.get(), &st) != 0) {
         error = errno;
-        close(fd);
         return nullptr;
     }
     const FileIdentity opened = identityOf(st);
-    if (opened != expected && !mountedSinceDescribed(fd, opened, expected, parent)) {
-        close(fd);
+    if (opened != expected && !mountedSinceDescribed(fd.get(), opened, expected, parent)) {
         error = kErrorFolderReplaced;
         return nullptr;
     }
     error = 0;
-    return std::make_unique<PosixFolderEnumeration>(fd, opened);
+    return std::make_unique<PosixFolderEnumeration>(std::move(fd), opened);
 }
 
 std::string lastComponent(const std::string& path) {
@@ -314,14 +308,15 @@ bool PosixFileSystem::lookupItem(const std::string& path, DirectoryEntry& entry,
 
 std::unique_ptr<FolderEnumeration> PosixFileSystem::openFolder(const std::string& path,
                                                                int& error) {
-    return openEnumeration(open(path.c_str(), kOpenFolderFlags), error);
+    return openEnumeration(OwnedDescriptor(open(path.c_str(), kOpenFolderFlags)), error);
 }
 
 std::unique_ptr<FolderEnumeration> PosixFileSystem::openSubFolder(const std::string& path,
                                                                   const FileIdentity& expected,
                                                                   const FileIdentity& parent,
                                                                   int& error) {
-    return openVerified(open(path.c_str(), kOpenSubFolderFlags), expected, parent, error);
+    return openVerified(OwnedDescriptor(open(path.c_str(), kOpenSubFolderFlags)), expected, parent,
+                        error);
 }
 
 } // namespace zuzozav

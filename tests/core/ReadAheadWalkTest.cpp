@@ -15,6 +15,7 @@
 #include "platform/PosixFileSystem.h"
 #include "platform/PosixLocaleText.h"
 #include "platform/SilentPrompts.h"
+#include "support/FaultyFileSystem.h"
 #include "support/FolderEntries.h"
 #include "support/LocaleScope.h"
 #include "support/TempTree.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
@@ -348,6 +350,145 @@ TEST(ReadAheadWalkTest, DepthCostsNoDescriptors) {
     }
     for (const std::string& line : streamed) {
         EXPECT_EQ(line.find("cannot be listed"), std::string::npos) << line;
+    }
+}
+
+// While the walk waited for one slow folder, the other threads read the whole rest of the
+// tree into memory: the bound on entries read ahead held only while the walk did not wait.
+TEST(ReadAheadWalkTest, MemoryStaysBoundedBehindASlowFolder) {
+    LocaleScope scope("C.UTF-8");
+    TempTree tree;
+    tree.folder("Top/a");
+    tree.folder("Top/b");
+    // The walk meets first whichever the folder read gives first: that one is slow, and
+    // the large hot tree lies in the other, beside it.
+    std::vector<std::string> order;
+    {
+        PosixFileSystem real;
+        int error = 0;
+        auto top = real.openFolder(tree.path("Top"), error);
+        ASSERT_TRUE(top);
+        std::string name;
+        EntryType type;
+        while (top->nextName(name, type)) {
+            if (!IsDotOrDotDot(name)) {
+                order.push_back(name);
+            }
+        }
+    }
+    ASSERT_EQ(order.size(), 2u);
+    const std::size_t hotEntries = WalkReadAhead::EntriesAheadBound() * 2;
+    for (std::size_t i = 0; i < hotEntries; ++i) {
+        const std::string folder = "Top/" + order[1] + "/d" + std::to_string(i / 1000);
+        if (i % 1000 == 0) {
+            tree.folder(folder);
+        }
+        const int file =
+            open(tree.path(folder + "/f" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(file, 0);
+        close(file);
+    }
+    tree.file("Top/" + order[0] + "/slow.txt", 1);
+    PosixFileSystem plainFileSystem;
+    const WalkReadAhead::Rules rules{false, false};
+    std::vector<std::string> plain;
+    plainEnumeration(plainFileSystem, tree.path("Top"), rules, 0, plain);
+    for (const unsigned threads : {2u, 4u, 8u}) {
+        FaultyFileSystem fileSystem;
+        fileSystem.heldFolder = FolderWalk::SubFolderPath(tree.path("Top"), order[0]);
+        WalkReadAhead stream(fileSystem, tree.path("Top"), rules, {threads, {}});
+        // Lets the slow folder go once every other thread has stopped for want of a unit
+        // it may run: with the bound kept, at once; without it, after the hot tree.
+        std::thread releaser([&] {
+            fileSystem.waitUntilHeld();
+            while (stream.threadsWaiting() + 1 < threads) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            fileSystem.releaseHeld();
+        });
+        std::vector<std::string> streamed;
+        streamEnumeration(stream, 0, streamed);
+        releaser.join();
+        EXPECT_EQ(streamed, plain) << threads << " threads";
+        // Each thread may have taken one chunk while within the bound, and one more may run
+        // for the walk.
+        EXPECT_LE(stream.peakEntriesAhead(), WalkReadAhead::EntriesAheadBound() +
+                                                 (threads + 1) * WalkReadAhead::ChunkEntries())
+            << threads << " threads";
+    }
+}
+
+// A parent's chunk held its sub-folder and the sub-folder its parent: a walk ended early
+// kept every folder read ahead, and their descriptors, until the program ended.
+TEST(ReadAheadWalkTest, AWalkEndedEarlyGivesBackEveryDescriptor) {
+    LocaleScope scope("C.UTF-8");
+    TempTree tree;
+    makeMixedTree(tree);
+    for (int level = 0; level < 30; ++level) {
+        for (int i = 0; i < 40; ++i) {
+            tree.file("Wide/d" + std::to_string(level) + "/e" + std::to_string(i) + "/f.txt", 1);
+        }
+    }
+    PosixFileSystem fileSystem;
+    const int before = openDescriptors();
+    // Pieces read before the walk is dropped: none, a few, into the middle of the tree.
+    for (const int pieces : {0, 1, 5, 200, 3000}) {
+        for (const unsigned threads : kThreadCounts) {
+            {
+                WalkReadAhead stream(fileSystem, tree.root(), {false, false}, {threads, {}});
+                DirectoryEntry entry;
+                bool entered = false;
+                for (int i = 0; i < pieces; ++i) {
+                    stream.next(entry, entered);
+                }
+            }
+            EXPECT_EQ(openDescriptors(), before) << pieces << " pieces read, threads " << threads;
+        }
+    }
+}
+
+// A folder with more than one chunk of entries stayed open until its last chunk was read,
+// so a chain of large folders cost a descriptor per level and, under a low limit, folders
+// deep in it could not be listed where the plain walk lists them.
+TEST(ReadAheadWalkTest, AChainOfLargeFoldersCostsNoDescriptorPerLevel) {
+    LocaleScope scope("C.UTF-8");
+    TempTree tree;
+    constexpr int kLevels = 100;
+    constexpr int kEntries = 2000;
+    tree.folder("Chain");
+    int fd = open(tree.path("Chain").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int level = 0; level < kLevels; ++level) {
+        for (int i = 0; i < kEntries - 1; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            const int file = openat(fd, name.c_str(), O_CREAT | O_WRONLY, 0644);
+            ASSERT_GE(file, 0);
+            close(file);
+        }
+        ASSERT_EQ(mkdirat(fd, "sub", 0755), 0);
+        const int child = openat(fd, "sub", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        ASSERT_GE(child, 0);
+        fd = child;
+    }
+    close(fd);
+    const Settings s{1, 1, 0};
+    const WalkResult plain = walkTree(tree.path("Chain"), s, false);
+    ASSERT_EQ(plain.records.size(), static_cast<std::size_t>(kLevels + 1));
+    ASSERT_TRUE(plain.unreadable.empty());
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_LT(openDescriptors(), 24) << "the test program itself holds too many descriptors";
+    rlimit tight = saved;
+    tight.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<WalkResult> ahead;
+    for (const unsigned threads : {1u, 2u, 6u, 0u}) {
+        ahead.push_back(walkTree(tree.path("Chain"), s, true, {}, threads));
+    }
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    for (const WalkResult& result : ahead) {
+        expectSame(plain, result, "a chain of large folders under 64 descriptors");
     }
 }
 

@@ -7,7 +7,7 @@ class FaultyEnumeration final : public FolderEnumeration {
 public:
     FaultyEnumeration(const FaultyFileSystem& owner, std::unique_ptr<FolderEnumeration> real,
                       const std::string& path)
-        : m_owner(owner), m_real(std::move(real)) {
+        : m_owner(owner), m_real(std::move(real)), m_path(path) {
         const auto fault = owner.readFaults.find(path);
         if (fault != owner.readFaults.end()) {
             m_readFault = &fault->second;
@@ -15,6 +15,9 @@ public:
     }
 
     bool nextName(std::string& name, EntryType& type) override {
+        if (m_names == 0) {
+            m_owner.holdIfHeld(m_path);
+        }
         if (m_readFault != nullptr && m_names == m_readFault->afterNames) {
             return false;
         }
@@ -63,6 +66,7 @@ public:
 private:
     const FaultyFileSystem& m_owner;
     std::unique_ptr<FolderEnumeration> m_real;
+    std::string m_path;
     const FaultyFileSystem::ReadFault* m_readFault = nullptr;
     std::size_t m_names = 0;
 };
@@ -106,6 +110,27 @@ std::unique_ptr<FolderEnumeration> FaultyFileSystem::openSubFolder(const std::st
     }
     auto real = m_real.openSubFolder(path, expected, parent, error);
     return real ? wrap(std::move(real), path) : nullptr;
+}
+
+void FaultyFileSystem::waitUntilHeld() const {
+    std::unique_lock lock(m_holdMutex);
+    m_holdChanged.wait(lock, [&] { return m_held; });
+}
+
+void FaultyFileSystem::releaseHeld() const {
+    const std::lock_guard lock(m_holdMutex);
+    m_released = true;
+    m_holdChanged.notify_all();
+}
+
+void FaultyFileSystem::holdIfHeld(const std::string& path) const {
+    if (heldFolder.empty() || path != heldFolder) {
+        return;
+    }
+    std::unique_lock lock(m_holdMutex);
+    m_held = true;
+    m_holdChanged.notify_all();
+    m_holdChanged.wait(lock, [&] { return m_released; });
 }
 
 std::unique_ptr<FolderEnumeration> FaultyFileSystem::wrap(std::unique_ptr<FolderEnumeration> real,

@@ -2,9 +2,11 @@
 
 #include "platform/PosixFileSystem.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace zuzozav::test {
@@ -41,12 +43,26 @@ public:
                                                      const FileIdentity& parent,
                                                      int& error) override;
 
+    /// Holds the first read of names of the folder at heldFolder back until releaseHeld():
+    /// a folder that is slow on demand (an automount of an unreachable server).
+    std::string heldFolder;
+    /// Waits until a read of heldFolder is held back.
+    void waitUntilHeld() const;
+    /// Lets the held read, and every later one, go on.
+    void releaseHeld() const;
+    /// Called by the read of path's names: waits there while path is held.
+    void holdIfHeld(const std::string& path) const;
+
     /// Wraps the real enumeration of the folder at path with this port's faults.
     std::unique_ptr<FolderEnumeration> wrap(std::unique_ptr<FolderEnumeration> real,
                                             const std::string& path) const;
 
 private:
     PosixFileSystem m_real;
+    mutable std::mutex m_holdMutex;
+    mutable std::condition_variable m_holdChanged;
+    mutable bool m_held = false;
+    mutable bool m_released = false;
 };
 
 } // namespace zuzozav::test
