@@ -88,6 +88,10 @@ CZuzozavDlg::CZuzozavDlg(SettingsStore* store, QWidget* parent)
                                           const std::string& initialFolder, ExportFormat type) {
         return m_prompts.askExportTarget(proposedName, initialFolder, type);
     });
+    // Set for every run: whether the catalogue goes into the library is read when it is
+    // exported, so a change in Options counts from the next export on.
+    m_session.setWrittenHook(
+        [this](const CatalogueContext& context) { m_libraryHook.addExported(context); });
     m_session.state().ClearState();
     m_exitButton->setFocus();
 }
@@ -241,6 +245,7 @@ bool CZuzozavDlg::AcceptDroppedPaths(std::vector<std::string> paths) {
 void CZuzozavDlg::RunDrop(const std::vector<std::string>& paths) {
     m_bDropPending = false;
     RunScope run(*this);
+    m_libraryHook.noteDrop(paths);
     m_session.ProcessDrop(paths);
     ShowUnreadableCount();
 }

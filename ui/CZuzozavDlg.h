@@ -3,6 +3,7 @@
 #include "platform/PosixFileSystem.h"
 #include "platform/PosixLocaleText.h"
 #include "session/CatalogueSession.h"
+#include "ui/LibraryExportHook.h"
 #include "ui/QtPrompts.h"
 #include "ui/SortWorker.h"
 
@@ -121,6 +122,7 @@ private:
     QtPrompts m_prompts;
     CatalogueSession m_session;
     SortWorker m_sortWorker;
+    LibraryExportHook m_libraryHook;
 
     QGroupBox* m_groupBox = nullptr;
     QLabel* m_dropHint = nullptr;
