@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <sqlite3.h>
 
 using namespace zuzozav;
 using zuzozav::test::TestAddition;
@@ -136,6 +137,20 @@ public:
 
     std::unique_ptr<FindWindow> window;
 };
+
+/// The bytes of a library whose version is above this program's.
+QByteArray NewerLibraryBytes() {
+    const QTemporaryDir folder;
+    const std::string path = folder.filePath(QStringLiteral("newer.sqlite")).toStdString();
+    { CatalogueLibrary library(path, CatalogueLibrary::Access::Write); }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode = DELETE; PRAGMA user_version = 99", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 } // namespace
 
@@ -354,6 +369,7 @@ void FindWindowTest::unusable_library_is_named_and_left_alone_data() {
     QByteArray header("SQLite format 3", 16);
     header.append(QByteArray(4096 - 16, '\x7f'));
     QTest::newRow("damaged database") << header << QStringLiteral("left untouched");
+    QTest::newRow("newer version") << NewerLibraryBytes() << QStringLiteral("newer Zuzozav");
 }
 
 void FindWindowTest::unusable_library_is_named_and_left_alone() {

@@ -4,7 +4,7 @@
 // dialog maps, Options and Help open and close through their buttons, a drop delivered to the
 // window is catalogued, Exit ends the program's start routine with status 0, and the built
 // program shows its window there and ends on SIGTERM, leaving no process behind. The Find
-// window opens from its button there and searches the library as keys are typed.
+// window opens from its button there and searches the library as text is typed.
 // Where weston or Qt's Wayland plugin is not installed, every test is skipped with the reason.
 
 #include "library/CatalogueLibrary.h"
@@ -182,7 +182,7 @@ private Q_SLOTS:
     void options_open_and_close_through_the_button();
     void help_opens_and_closes_through_the_button();
     void drop_on_the_window_is_catalogued_and_exit_closes_it();
-    void find_window_maps_and_searches_as_keys_are_typed();
+    void find_window_maps_and_searches_as_text_is_typed();
     void program_start_ends_with_status_0_on_exit();
     void built_program_shows_its_window_and_ends_on_sigterm();
 
@@ -284,7 +284,7 @@ void WaylandSessionTest::drop_on_the_window_is_catalogued_and_exit_closes_it() {
     QCOMPARE(script.windows(), QStringList{"QMessageBox"});
 }
 
-void WaylandSessionTest::find_window_maps_and_searches_as_keys_are_typed() {
+void WaylandSessionTest::find_window_maps_and_searches_as_text_is_typed() {
     const std::string libraryPath = CatalogueLibrary::DefaultPath();
     QVERIFY(CatalogueLibrary::CreateFolderOf(libraryPath));
     {
