@@ -95,6 +95,8 @@ CZuzozavDlg::CZuzozavDlg(SettingsStore* store, QWidget* parent)
     // exported, so a change in Options counts from the next export on.
     m_session.setWrittenHook(
         [this](const CatalogueContext& context) { m_libraryHook.addExported(context); });
+    m_session.setDropStartedHook(
+        [this](const std::vector<std::string>& paths) { m_libraryHook.noteDrop(paths); });
     m_session.state().ClearState();
     m_exitButton->setFocus();
 }
@@ -257,7 +259,6 @@ bool CZuzozavDlg::AcceptDroppedPaths(std::vector<std::string> paths) {
 void CZuzozavDlg::RunDrop(const std::vector<std::string>& paths) {
     m_bDropPending = false;
     RunScope run(*this);
-    m_libraryHook.noteDrop(paths);
     m_session.ProcessDrop(paths);
     ShowUnreadableCount();
 }

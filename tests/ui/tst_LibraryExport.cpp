@@ -74,6 +74,7 @@ private Q_SLOTS:
     void export_adds_the_catalogue_data();
     void export_adds_the_catalogue();
     void box_off_adds_nothing();
+    void drop_kept_out_by_the_unsaved_question_does_not_rename_the_paths();
     void library_that_is_no_library_gives_one_message_and_keeps_the_export();
 };
 
@@ -130,6 +131,29 @@ void LibraryExportTest::box_off_adds_nothing() {
     DropAndExport(h, script, target, false);
     QVERIFY(QFile::exists(target));
     QVERIFY(!QFile::exists(LibraryPath()));
+}
+
+void LibraryExportTest::drop_kept_out_by_the_unsaved_question_does_not_rename_the_paths() {
+    // A second drop answered No at "Overwrite?" gave its paths to the catalogue still held.
+    MainDialogHarness h(QStringLiteral("[Options]\nExportData=0\nAutoView=0\n"));
+    MakeTree(h);
+    h.makeFolder(QStringLiteral("Other"));
+    const QTemporaryDir out;
+    ModalScript script(&h.dialog());
+    h.dialog().open();
+    QVERIFY(h.dropFiles({h.path(QStringLiteral("Disc"))}).dropAccepted);
+    QTRY_VERIFY(Idle(h));
+    script.pressInMessageBox(QMessageBox::No);
+    QVERIFY(h.dropFiles({h.path(QStringLiteral("Other"))}).dropAccepted);
+    QTRY_VERIFY(script.finished() && Idle(h));
+    script.saveAs(out.filePath(QStringLiteral("catalogue.txt")));
+    h.button("exportButton")->click();
+    QTRY_VERIFY(script.finished() && Idle(h));
+
+    const std::vector<LibraryCatalogue> catalogues = Catalogues();
+    QCOMPARE(catalogues.size(), std::size_t(1));
+    QCOMPARE(catalogues.front().paths,
+             std::vector<std::string>{h.path(QStringLiteral("Disc")).toStdString()});
 }
 
 void LibraryExportTest::library_that_is_no_library_gives_one_message_and_keeps_the_export() {
