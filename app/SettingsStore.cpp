@@ -270,6 +270,11 @@ bool SettingsStore::SetExportFormat(int format) {
                            format);
 }
 
+bool SettingsStore::GetKeepInLibrary() const {
+    return GetProfileInt(LoadString(IDS_OPTIONS_SECTION), LoadString(IDS_KEY_KEEP_IN_LIBRARY), 1) !=
+           0;
+}
+
 std::string SettingsStore::GetDefaultDir() const {
     return GetProfileString(LoadString(IDS_EXPORT_SECTION), LoadString(IDS_KEY_DEFAULT_DIR));
 }

@@ -76,6 +76,9 @@ public:
     /// a missing key or any other value reads as 0.
     int GetExportFormat() const;
     bool SetExportFormat(int format);
+    /// Whether each catalogue exported goes into the catalogue library too: on unless the
+    /// key holds 0 (files of earlier versions lack it).
+    bool GetKeepInLibrary() const;
     std::string GetDefaultDir() const;
     /// Stores the folder of exportPath, up to and including its last "/".
     bool SetDefaultDir(const std::string& exportPath);

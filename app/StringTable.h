@@ -9,7 +9,7 @@ namespace zuzozav {
 enum StringId : unsigned {
     IDS_ABOUTBOX = 101,
     IDS_OPTIONS_TOPIC_FIRST = 1014,
-    IDS_OPTIONS_TOPIC_LAST = 1024,
+    IDS_OPTIONS_TOPIC_LAST = 1025,
     IDS_EXIT_UNSAVED = 40001,
     IDS_NO_LOG = 40002,
     IDS_VIEW_LOG_ERROR = 40003,
@@ -86,6 +86,10 @@ enum StringId : unsigned {
     IDS_CLI_RENAME_NEEDS_NAME = 40218,
     IDS_CLI_BAD_CATALOGUE_ID = 40219,
     IDS_IMPORT_BAD_LINE_REASON = 40221,
+    IDS_FIND_NO_LIBRARY = 40230,       ///< the Find window, when no library exists yet
+    IDS_LIBRARY_ADDING = 40231,        ///< the status while an export goes into the library
+    IDS_LIBRARY_NOT_ADDED_BOX = 40232, ///< the desktop's message when adding failed
+    IDS_LIBRARY_FOLDER_FAILED = 40233,
     IDS_APP_TITLE = 57344,
     IDS_IDLE = 57345,
     IDS_WARNING = 57347,
@@ -125,6 +129,7 @@ enum StringId : unsigned {
     IDS_KEY_EXCLUDE_HIDDEN = 57402,
     IDS_KEY_EXCLUDE_SUBFOLDERS = 57404,
     IDS_KEY_EXPORT_FORMAT = 57406,
+    IDS_KEY_KEEP_IN_LIBRARY = 57408,
     IDS_OUT_OF_MEMORY = 61475,
     IDS_ENTER_INTEGER = 61712,
 };

@@ -33,6 +33,9 @@ void CatalogueRun::ProcessDrop(const std::vector<std::string>& paths) {
     if (!startRun()) {
         return;
     }
+    if (m_hooks.dropStarted) {
+        m_hooks.dropStarted(paths);
+    }
     m_dropFolderRecord = nullptr;
     bool driveRoot = false;
     for (std::size_t i = 0; i < paths.size(); ++i) {

@@ -23,6 +23,9 @@ public:
     struct Hooks {
         std::function<void()> startSort;       ///< hands the records to the sort
         std::function<void()> exportCatalogue; ///< the export, for an automatic export
+        /// Told the paths of a drop that goes on to make a new catalogue (not one given up
+        /// at the unsaved-data question or the Settings dialog).
+        std::function<void(const std::vector<std::string>&)> dropStarted;
     };
 
     CatalogueRun(const CatalogueContext& context, EntryLines& lines, FolderWalk& walk, Hooks hooks);

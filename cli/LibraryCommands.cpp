@@ -3,10 +3,10 @@
 #include "app/SettingsStore.h"
 #include "app/StringTable.h"
 #include "cli/CliApp.h"
-#include "export/DataRecordExport.h"
 #include "export/DataRecordWriter.h"
 #include "export/ExportFile.h"
 #include "library/CatalogueLibrary.h"
+#include "library/ExportedCatalogue.h"
 #include "library/JsonLinesImport.h"
 #include "library/LibraryError.h"
 #include "platform/PosixLocaleText.h"
@@ -16,8 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <unistd.h>
 
 namespace zuzozav {
 namespace {
@@ -91,18 +89,6 @@ int LibraryCommands::libraryFailed(const LibraryError& error, unsigned messageId
     return kExitLibraryFailed;
 }
 
-std::string LibraryCommands::OptionWords(const CatalogueContext& context) {
-    const SettingsStore& s = context.settings;
-    std::string words = s.GetProcessType() == 1 ? "--listing" : "--report";
-    words += s.GetOutputFormat() != 0 ? " --padded" : " --tab";
-    words += s.GetFormatFileSize() != 0 ? " --thousands" : " --no-thousands";
-    words += s.GetExcludeHiddenSystemInfo() != 0 ? " --no-hidden" : " --hidden";
-    words += s.GetExcludeSubFolders() != 0 ? " --no-subfolders" : " --subfolders";
-    words += s.GetDirectoryOnly() != 0 ? " --directories-only" : " --with-files";
-    words += s.GetExcludeEmptyFolders() != 0 ? " --exclude-empty" : " --include-empty";
-    return words;
-}
-
 int LibraryCommands::addExported(const CatalogueContext& context,
                                  const std::vector<std::string>& paths, std::time_t made) {
     // The default library's folder is made when missing; one the user names must exist.
@@ -111,25 +97,11 @@ int LibraryCommands::addExported(const CatalogueContext& context,
             FormatMessageText(LoadString(IDS_LIBRARY_NO_FOLDER), m_path, std::strerror(errno)));
         return kExitLibraryFailed;
     }
-    LibraryCatalogueInfo info;
-    info.report = context.settings.GetProcessType() != 1;
-    info.paths = paths;
-    info.options = OptionWords(context);
-    char host[256] = "";
-    gethostname(host, sizeof host - 1);
-    info.host = host;
-    info.made = made;
     try {
         CatalogueLibrary library(m_path, CatalogueLibrary::Access::Write);
-        library.add({{info, [&context](DataRecordSink& sink) {
-                          return DataRecordExport(context, sink, [](double) {}).write();
-                      }}});
+        ExportedCatalogue(context, paths, made).addTo(library);
     } catch (const LibraryError& error) {
         return libraryFailed(error, IDS_LIBRARY_NOT_ADDED);
-    } catch (const std::bad_alloc&) {
-        // The export is written; only the library's copy of the catalogue is missing.
-        return libraryFailed(LibraryError(LibraryError::Kind::Other, std::strerror(ENOMEM)),
-                             IDS_LIBRARY_NOT_ADDED);
     }
     return kExitWritten;
 }

@@ -36,8 +36,6 @@ private:
     int searchIn(CatalogueLibrary& library);
     /// Reports error (opening or using the library) and gives the status for it.
     int libraryFailed(const LibraryError& error, unsigned messageId) const;
-    /// Options of a catalogue as zuzozav-cli spells them.
-    static std::string OptionWords(const CatalogueContext& context);
 
     const CliOptions& m_options;
     std::string m_path;

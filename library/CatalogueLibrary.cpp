@@ -246,6 +246,10 @@ std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
     return count;
 }
 
+void CatalogueLibrary::interrupt() {
+    sqlite3_interrupt(m_db);
+}
+
 std::vector<LibraryCatalogue> CatalogueLibrary::catalogues() {
     std::vector<LibraryCatalogue> result;
     if (m_empty) {

@@ -81,6 +81,11 @@ public:
     std::int64_t search(const LibraryQuery& query,
                         const std::function<void(const DataRecord&, bool inReport)>& found);
 
+    /// Makes the statement running on this connection (a search) stop soon with an
+    /// error; safe to call from any thread while the library is open. A search that
+    /// starts after the running one has ended is not affected.
+    void interrupt();
+
     std::vector<LibraryCatalogue> catalogues();
     /// The catalogue with id text (all digits) or, failing that, named text.
     std::optional<std::int64_t> findCatalogue(std::string_view text);

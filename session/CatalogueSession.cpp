@@ -15,7 +15,12 @@ CatalogueSession::CatalogueSession(SettingsStore& settings, PromptsPort& prompts
       m_media(settings), m_context{settings, m_state, m_media, m_log, prompts, fileSystem, locale},
       m_lines(m_context), m_walk(m_context, m_lines),
       m_run(m_context, m_lines, m_walk,
-            CatalogueRun::Hooks{[this] { startSort(); }, [this] { ExportCatalogue(); }}),
+            CatalogueRun::Hooks{[this] { startSort(); }, [this] { ExportCatalogue(); },
+                                [this](const std::vector<std::string>& paths) {
+                                    if (m_dropStarted) {
+                                        m_dropStarted(paths);
+                                    }
+                                }}),
       m_export(m_context) {}
 
 void CatalogueSession::ProcessDrop(const std::vector<std::string>& paths) {

@@ -56,6 +56,12 @@ public:
     /// drop on), for the library, and has hook called once an export is written.
     void setWrittenHook(std::function<void(const CatalogueContext&)> hook);
 
+    /// Has hook told the paths of each drop that makes a new catalogue (the catalogue a
+    /// later export writes).
+    void setDropStartedHook(std::function<void(const std::vector<std::string>&)> hook) {
+        m_dropStarted = std::move(hook);
+    }
+
     /// How many I/O threads read the tree; 0 (the default) adapts the number to the device.
     void setWalkThreads(unsigned threads) { m_walk.setThreads(threads); }
     /// Sets the accepting-drops flag and tells the window to enable or disable commands.
@@ -84,6 +90,7 @@ private:
     CatalogueRun m_run;
     ExportWriter m_export;
     std::function<void()> m_startSort;
+    std::function<void(const std::vector<std::string>&)> m_dropStarted;
     bool m_outOfMemory = false;
     bool m_keepEntryData = false;   ///< kept for the written hook
     bool m_sortOutOfMemory = false; ///< set by SortRecords, perhaps on a worker thread

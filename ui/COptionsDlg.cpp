@@ -32,6 +32,7 @@ constexpr OptionRow kOptionRows[] = {
     {IDS_KEY_DIRECTORY_ONLY, 0, &COptionsDlg::m_bDirectoryOnly},
     {IDS_KEY_EXCLUDE_HIDDEN, 1, &COptionsDlg::m_bExcludeHiddenSystemInfo},
     {IDS_KEY_EXCLUDE_SUBFOLDERS, 0, &COptionsDlg::m_bExcludeSubFolders},
+    {IDS_KEY_KEEP_IN_LIBRARY, 1, &COptionsDlg::m_bKeepInLibrary},
 };
 
 } // namespace
@@ -124,6 +125,7 @@ void COptionsDlg::pullControls() {
     m_bDirectoryOnly = checkValue(IDC_DIRECTORY_ONLY);
     m_bExcludeHiddenSystemInfo = checkValue(IDC_EXCLUDE_HIDDEN);
     m_bExcludeSubFolders = checkValue(IDC_EXCLUDE_SUBFOLDERS);
+    m_bKeepInLibrary = checkValue(IDC_KEEP_IN_LIBRARY);
 }
 
 void COptionsDlg::pushMembers() {
@@ -136,6 +138,7 @@ void COptionsDlg::pushMembers() {
     setCheckValue(IDC_DIRECTORY_ONLY, m_bDirectoryOnly);
     setCheckValue(IDC_EXCLUDE_HIDDEN, m_bExcludeHiddenSystemInfo);
     setCheckValue(IDC_EXCLUDE_SUBFOLDERS, m_bExcludeSubFolders);
+    setCheckValue(IDC_KEEP_IN_LIBRARY, m_bKeepInLibrary);
 }
 
 void COptionsDlg::enableControl(int id, bool enable) {

@@ -6,7 +6,7 @@ namespace zuzozav {
 
 class SettingsStore;
 
-/// The Options dialog (template 131): processing mode, listing format and seven flags,
+/// The Options dialog (template 131): processing mode, listing format and eight flags,
 /// read from the store's "Options" section when it opens and written back on OK. While it
 /// is open it enables only the options that matter for the chosen mode, and F1 on an
 /// option control opens that option's help topic.
@@ -16,7 +16,7 @@ class COptionsDlg : public TemplateDialog {
 public:
     explicit COptionsDlg(SettingsStore& store, QWidget* parent = nullptr);
 
-    /// Control ids of template 131; 1014 to 1024 are also the numbers of their help topics.
+    /// Control ids of template 131; 1014 to 1025 are also the numbers of their help topics.
     enum ControlId {
         IDC_TAB_DELIMITED = 1014,
         IDC_PADDED = 1015,
@@ -29,6 +29,7 @@ public:
         IDC_DIRECTORY_ONLY = 1022,
         IDC_EXCLUDE_HIDDEN = 1023,
         IDC_EXCLUDE_SUBFOLDERS = 1024,
+        IDC_KEEP_IN_LIBRARY = 1025,
     };
 
     int m_bAutoView = 0;
@@ -40,6 +41,7 @@ public:
     int m_bDirectoryOnly = 0;
     int m_bExcludeHiddenSystemInfo = 0;
     int m_bExcludeSubFolders = 0;
+    int m_bKeepInLibrary = 1;
 
 protected:
     void OnInitDialog() override;

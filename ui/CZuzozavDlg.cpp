@@ -3,11 +3,13 @@
 #include "app/SettingsStore.h"
 #include "app/StringTable.h"
 #include "app/TextFormat.h"
+#include "library/CatalogueLibrary.h"
 #include "ui/CAboutDlg.h"
 #include "ui/COptionsDlg.h"
 #include "ui/CViewLogDlg.h"
 #include "ui/DialogUnits.h"
 #include "ui/DropPaths.h"
+#include "ui/FindWindow.h"
 #include "ui/HelpRoutes.h"
 #include "ui/ProgramIcon.h"
 
@@ -40,6 +42,7 @@ enum : unsigned {
     IDS_EXPORT_BUTTON = 41004,
     IDS_OPTIONS_BUTTON = 41005,
     IDS_ABOUT_BUTTON = 41006,
+    IDS_FIND_BUTTON = 41007,
 };
 
 QString Text(unsigned id) {
@@ -88,6 +91,12 @@ CZuzozavDlg::CZuzozavDlg(SettingsStore* store, QWidget* parent)
                                           const std::string& initialFolder, ExportFormat type) {
         return m_prompts.askExportTarget(proposedName, initialFolder, type);
     });
+    // Set for every run: whether the catalogue goes into the library is read when it is
+    // exported, so a change in Options counts from the next export on.
+    m_session.setWrittenHook(
+        [this](const CatalogueContext& context) { m_libraryHook.addExported(context); });
+    m_session.setDropStartedHook(
+        [this](const std::vector<std::string>& paths) { m_libraryHook.noteDrop(paths); });
     m_session.state().ClearState();
     m_exitButton->setFocus();
 }
@@ -132,6 +141,8 @@ void CZuzozavDlg::CreateControls() {
     m_optionsButton->setObjectName(QStringLiteral("optionsButton"));
     m_aboutButton = AddButton(ID_ABOUT, IDS_ABOUT_BUTTON);
     m_aboutButton->setObjectName(QStringLiteral("aboutButton"));
+    m_findButton = AddButton(ID_FIND, IDS_FIND_BUTTON);
+    m_findButton->setObjectName(QStringLiteral("findButton"));
 
     m_groupBox = new QGroupBox(this);
     m_groupBox->setObjectName(QStringLiteral("dropFrame"));
@@ -144,6 +155,7 @@ void CZuzozavDlg::CreateControls() {
     setTabOrder(m_viewLogButton, m_exportButton);
     setTabOrder(m_exportButton, m_optionsButton);
     setTabOrder(m_optionsButton, m_aboutButton);
+    setTabOrder(m_aboutButton, m_findButton);
 
     // Linux window managers have no per-window system menu for a program to extend: the
     // About item is offered on the dialog's context menu instead.
@@ -156,7 +168,9 @@ void CZuzozavDlg::CreateControls() {
 void CZuzozavDlg::LayOutControls() {
     // Positions and sizes of the template, in dialog units of the dialog's font.
     const DialogUnits du(font());
-    setFixedSize(du.size(244, 119));
+    // Find came later: it goes below the column of buttons, which keeps its places, and
+    // the dialog grows by one button row for it.
+    setFixedSize(du.size(244, 137));
     m_exitButton->setGeometry(du.rect(187, 7, 50, 14));
     m_helpButton->setGeometry(du.rect(187, 25, 50, 14));
     m_dropHint->setGeometry(du.rect(27, 39, 133, 20));
@@ -165,6 +179,7 @@ void CZuzozavDlg::LayOutControls() {
     m_exportButton->setGeometry(du.rect(187, 79, 50, 14));
     m_optionsButton->setGeometry(du.rect(187, 97, 50, 14));
     m_aboutButton->setGeometry(du.rect(187, 43, 50, 14));
+    m_findButton->setGeometry(du.rect(187, 115, 50, 14));
     m_groupBox->setGeometry(du.rect(7, 3, 172, 88));
     // An icon control shows the icon at its own size, 32 x 32, whatever the template says.
     constexpr int kIconPixels = 32;
@@ -180,6 +195,9 @@ void CZuzozavDlg::ConnectCommands() {
     connect(m_optionsButton, &QPushButton::clicked, this, &CZuzozavDlg::OnOptions);
     connect(m_aboutButton, &QPushButton::clicked, this, &CZuzozavDlg::OnAbout);
     connect(m_aboutAction, &QAction::triggered, this, &CZuzozavDlg::OnAbout);
+    connect(m_findButton, &QPushButton::clicked, this, &CZuzozavDlg::OnFind);
+    auto* findKey = new QShortcut(QKeySequence::Find, this);
+    connect(findKey, &QShortcut::activated, this, &CZuzozavDlg::OnFind);
     auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(helpKey, &QShortcut::activated, this, &CZuzozavDlg::OnHelp);
     connect(&m_sortWorker, &SortWorker::sortCompleted, this, &CZuzozavDlg::OnSortComplete);
@@ -394,6 +412,17 @@ void CZuzozavDlg::OnAbout() {
     RunScope dialogShown(*this);
     CAboutDlg dialog(this);
     dialog.exec();
+}
+
+void CZuzozavDlg::OnFind() {
+    if (m_findWindow == nullptr) {
+        m_findWindow = new FindWindow(CatalogueLibrary::DefaultPath(), this);
+    } else {
+        m_findWindow->refresh(); // catalogues exported since are listed and searched
+    }
+    m_findWindow->show();
+    m_findWindow->raise();
+    m_findWindow->activateWindow();
 }
 
 void CZuzozavDlg::OnSortComplete() {

@@ -3,6 +3,7 @@
 #include "platform/PosixFileSystem.h"
 #include "platform/PosixLocaleText.h"
 #include "session/CatalogueSession.h"
+#include "ui/LibraryExportHook.h"
 #include "ui/QtPrompts.h"
 #include "ui/SortWorker.h"
 
@@ -21,10 +22,11 @@ class QDropEvent;
 
 namespace zuzozav {
 
+class FindWindow;
 class SettingsStore;
 
 /// The program's main window: files and folders are dropped on it, it shows one line of
-/// status and carries the commands Exit, Help, About, View Log, Export and Options. It owns
+/// status and carries the commands Exit, Help, About, View Log, Export, Options and Find. It owns
 /// the catalogue session of the program run and the worker that sorts a listing.
 class CZuzozavDlg : public QDialog {
     Q_OBJECT
@@ -38,6 +40,7 @@ public:
         ID_EXPORT = 57672,
         ID_OPTIONS = 57673,
         ID_ABOUT = 57674,
+        ID_FIND = 57675,
     };
     /// The help context of this dialog: 0x20000 plus its template number, 102.
     static constexpr quint32 kHelpContext = 0x20066;
@@ -49,6 +52,8 @@ public:
     ~CZuzozavDlg() override;
 
     CatalogueSession& session() { return m_session; }
+    /// The Find window, once Find has opened it; else null.
+    FindWindow* findWindow() const { return m_findWindow; }
     QtPrompts& prompts() { return m_prompts; }
     SortWorker& sortWorker() { return m_sortWorker; }
 
@@ -104,6 +109,8 @@ private:
     void OnExport();
     void OnOptions();
     void OnAbout();
+    /// Opens (or brings up) the Find window on the library.
+    void OnFind();
     void OnSortComplete();
     void RunDrop(const std::vector<std::string>& paths);
     /// At rest after a run, a sort or an export: when the last drop left parts unread, the
@@ -121,6 +128,7 @@ private:
     QtPrompts m_prompts;
     CatalogueSession m_session;
     SortWorker m_sortWorker;
+    LibraryExportHook m_libraryHook;
 
     QGroupBox* m_groupBox = nullptr;
     QLabel* m_dropHint = nullptr;
@@ -132,6 +140,8 @@ private:
     QPushButton* m_exportButton = nullptr;
     QPushButton* m_optionsButton = nullptr;
     QPushButton* m_aboutButton = nullptr;
+    QPushButton* m_findButton = nullptr;
+    FindWindow* m_findWindow = nullptr; ///< made at the first Find, kept while the dialog lives
     QAction* m_aboutAction = nullptr;
 
     bool m_bCloseEnabled = true;

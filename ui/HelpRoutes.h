@@ -24,6 +24,8 @@ constexpr unsigned kHelpContextMain = HelpContextOfTemplate(102);     // 0x20066
 constexpr unsigned kHelpContextSettings = HelpContextOfTemplate(129); // 0x20081
 constexpr unsigned kHelpContextViewLog = HelpContextOfTemplate(130);  // 0x20082
 constexpr unsigned kHelpContextOptions = HelpContextOfTemplate(131);  // 0x20083
+/// The Find window has no template: it takes the next number.
+constexpr unsigned kHelpContextFind = HelpContextOfTemplate(132); // 0x20084
 
 /// Opens topic, a path inside the help file ("export.htm", "options.htm#hidsys"), with
 /// caller as the asking window. Returns whether a help window now shows it; callers that

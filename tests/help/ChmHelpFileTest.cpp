@@ -111,32 +111,32 @@ TEST_P(BuiltHelpFileContexts, MapsContextToTopicInTheFile) {
     EXPECT_TRUE(m_file.Contains(*topic)) << *topic;
 }
 
-INSTANTIATE_TEST_SUITE_P(ProgramContexts, BuiltHelpFileContexts,
-                         testing::Values(ContextCase{0x20064, "about.htm"},
-                                         ContextCase{0x20066, "main.htm"},
-                                         ContextCase{0x20081, "settings.htm"},
-                                         ContextCase{0x20082, "viewlog.htm"},
-                                         ContextCase{0x20083, "options.htm"},
-                                         ContextCase{0x3F110, "settings.htm#integer"}),
-                         [](const testing::TestParamInfo<ContextCase>& param) {
-                             char name[16];
-                             std::snprintf(name, sizeof name, "x%X", param.param.context);
-                             return std::string(name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    ProgramContexts, BuiltHelpFileContexts,
+    testing::Values(ContextCase{0x20064, "about.htm"}, ContextCase{0x20066, "main.htm"},
+                    ContextCase{0x20081, "settings.htm"}, ContextCase{0x20082, "viewlog.htm"},
+                    ContextCase{0x20083, "options.htm"}, ContextCase{0x20084, "find.htm"},
+                    ContextCase{0x3F110, "settings.htm#integer"}),
+    [](const testing::TestParamInfo<ContextCase>& param) {
+        char name[16];
+        std::snprintf(name, sizeof name, "x%X", param.param.context);
+        return std::string(name);
+    });
 
 TEST_F(BuiltHelpFile, UnmappedContextsGiveNoTopic) {
     for (const std::uint32_t context :
-         {0u, 1u, 0x20000u, 0x20065u, 0x20084u, 0x30000u, 0x3F111u, 0xFFFFFFFFu}) {
+         {0u, 1u, 0x20000u, 0x20065u, 0x20085u, 0x30000u, 0x3F111u, 0xFFFFFFFFu}) {
         EXPECT_FALSE(m_file.TopicForContext(context)) << std::hex << "context 0x" << context;
     }
 }
 
 TEST_F(BuiltHelpFile, HoldsEveryTopicTheProgramAsksFor) {
     EXPECT_TRUE(m_file.Contains("export.htm"));
+    EXPECT_TRUE(m_file.Contains("find.htm"));
     const std::optional<std::string> options = m_file.Read("options.htm");
     ASSERT_TRUE(options);
     for (const char* anchor : {"tabbed", "padded", "autoview", "exclude", "format", "archive",
-                               "dirlist", "export", "dironly", "hidsys", "subfldr"}) {
+                               "dirlist", "export", "dironly", "hidsys", "subfldr", "library"}) {
         EXPECT_TRUE(m_file.Contains(std::string("options.htm#") + anchor)) << anchor;
         EXPECT_TRUE(HasAnchor(*options, anchor)) << "options.htm#" << anchor;
     }

@@ -22,9 +22,9 @@ using Id = COptionsDlg::ControlId;
 namespace {
 
 const QStringList kTableOrder = {
-    "ExportData",       "AutoView",    "FormatFileSize", "ExcludeEmptyFolders",
-    "OutputFormat",     "ProcessType", "DirectoryOnly",  "ExcludeHiddenSystemInfo",
-    "ExcludeSubFolders"};
+    "ExportData",        "AutoView",     "FormatFileSize", "ExcludeEmptyFolders",
+    "OutputFormat",      "ProcessType",  "DirectoryOnly",  "ExcludeHiddenSystemInfo",
+    "ExcludeSubFolders", "KeepInLibrary"};
 
 // The five controls whose enabled state depends on the mode and the two exclusive boxes.
 const QList<int> kDependent = {Id::IDC_FORMAT_SIZE, Id::IDC_EXCLUDE_EMPTY, Id::IDC_TAB_DELIMITED,
@@ -66,7 +66,7 @@ private Q_SLOTS:
     void directory_only_and_exclude_empty_exclude_each_other();
     void both_exclusive_boxes_stored_on_opens_with_both_disabled();
     void unknown_mode_checks_no_radio_and_enables_all();
-    void ok_writes_all_nine_keys_in_table_order();
+    void ok_writes_all_ten_keys_in_table_order();
     void ok_saves_values_of_disabled_controls();
     void cancel_writes_nothing();
     void f1_on_option_control_opens_its_topic_data();
@@ -91,7 +91,7 @@ void OptionsDlgTest::template_texts_and_focus() {
 void OptionsDlgTest::tab_reaches_the_checked_radio_buttons_in_template_order() {
     TemporaryStore store;
     ShownOptions shown(store);
-    const QList<int> order = {1016, 1022, 1023, 1024, 1017, 1018, 1, 2, 1020, 1014, 1021};
+    const QList<int> order = {1016, 1022, 1023, 1024, 1017, 1018, 1, 2, 1025, 1020, 1014, 1021};
     for (const int id : order) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(shown.dialog->controlId(QApplication::focusWidget()), id);
@@ -131,17 +131,19 @@ void OptionsDlgTest::empty_profile_shows_defaults_all_enabled() {
     QVERIFY(!shown.checked(Id::IDC_ARCHIVE_REPORT));
     QVERIFY(shown.checked(Id::IDC_TAB_DELIMITED));
     QVERIFY(!shown.checked(Id::IDC_PADDED));
-    for (const int id :
-         {Id::IDC_EXPORT_DATA, Id::IDC_AUTO_VIEW, Id::IDC_EXCLUDE_HIDDEN, Id::IDC_FORMAT_SIZE}) {
+    // A file without the library key (one of an earlier version) keeps catalogues.
+    for (const int id : {Id::IDC_EXPORT_DATA, Id::IDC_AUTO_VIEW, Id::IDC_EXCLUDE_HIDDEN,
+                         Id::IDC_FORMAT_SIZE, Id::IDC_KEEP_IN_LIBRARY}) {
         QVERIFY2(shown.checked(id), qPrintable(QString::number(id)));
     }
     for (const int id :
          {Id::IDC_DIRECTORY_ONLY, Id::IDC_EXCLUDE_SUBFOLDERS, Id::IDC_EXCLUDE_EMPTY}) {
         QVERIFY2(!shown.checked(id), qPrintable(QString::number(id)));
     }
-    for (int id = 1014; id <= 1024; ++id) {
+    for (int id = 1014; id <= 1025; ++id) {
         QVERIFY2(shown.enabled(id), qPrintable(QString::number(id)));
     }
+    QVERIFY(store.store().GetKeepInLibrary());
 }
 
 void OptionsDlgTest::stored_values_are_loaded_data() {
@@ -165,6 +167,10 @@ void OptionsDlgTest::stored_values_are_loaded_data() {
         << "ExcludeHiddenSystemInfo" << 0 << int(Id::IDC_EXCLUDE_HIDDEN) << false;
     QTest::newRow("ExcludeSubFolders on")
         << "ExcludeSubFolders" << 1 << int(Id::IDC_EXCLUDE_SUBFOLDERS) << true;
+    QTest::newRow("KeepInLibrary off")
+        << "KeepInLibrary" << 0 << int(Id::IDC_KEEP_IN_LIBRARY) << false;
+    QTest::newRow("KeepInLibrary on")
+        << "KeepInLibrary" << 1 << int(Id::IDC_KEEP_IN_LIBRARY) << true;
     QTest::newRow("any non-zero flag shows checked")
         << "ExcludeSubFolders" << 7 << int(Id::IDC_EXCLUDE_SUBFOLDERS) << true;
 }
@@ -246,12 +252,13 @@ void OptionsDlgTest::unknown_mode_checks_no_radio_and_enables_all() {
     QCOMPARE(store.store().GetProfileInt("Options", "OutputFormat", 9), -1);
 }
 
-void OptionsDlgTest::ok_writes_all_nine_keys_in_table_order() {
+void OptionsDlgTest::ok_writes_all_ten_keys_in_table_order() {
     TemporaryStore store;
     ShownOptions shown(store);
     shown.click(Id::IDC_PADDED);
     shown.click(Id::IDC_EXCLUDE_SUBFOLDERS);
     shown.click(Id::IDC_AUTO_VIEW);
+    shown.click(Id::IDC_KEEP_IN_LIBRARY);
     QTest::mouseClick(shown.dialog->controlAs<QPushButton>(1), Qt::LeftButton);
     QCOMPARE(shown.dialog->result(), int(QDialog::Accepted));
     QVERIFY(!shown.dialog->isVisible());
@@ -261,11 +268,12 @@ void OptionsDlgTest::ok_writes_all_nine_keys_in_table_order() {
         {"FormatFileSize", 1},    {"ExcludeEmptyFolders", 0},
         {"OutputFormat", 1},      {"ProcessType", 1},
         {"DirectoryOnly", 0},     {"ExcludeHiddenSystemInfo", 1},
-        {"ExcludeSubFolders", 1},
+        {"ExcludeSubFolders", 1}, {"KeepInLibrary", 0},
     };
     for (const auto& [key, value] : expected) {
         QCOMPARE(store.store().GetProfileInt("Options", key, -9), value);
     }
+    QVERIFY(!store.store().GetKeepInLibrary());
 }
 
 void OptionsDlgTest::ok_saves_values_of_disabled_controls() {
@@ -312,6 +320,7 @@ void OptionsDlgTest::f1_on_option_control_opens_its_topic_data() {
     QTest::newRow("directories only") << 1022 << "options.htm#dironly";
     QTest::newRow("hidden and system") << 1023 << "options.htm#hidsys";
     QTest::newRow("sub-folders") << 1024 << "options.htm#subfldr";
+    QTest::newRow("library") << 1025 << "options.htm#library";
 }
 
 void OptionsDlgTest::f1_on_option_control_opens_its_topic() {

@@ -3,9 +3,12 @@
 // with Qt's Wayland plugin (no offscreen platform, no X server, no user session). The main
 // dialog maps, Options and Help open and close through their buttons, a drop delivered to the
 // window is catalogued, Exit ends the program's start routine with status 0, and the built
-// program shows its window there and ends on SIGTERM, leaving no process behind.
+// program shows its window there and ends on SIGTERM, leaving no process behind. The Find
+// window opens from its button there and searches the library as text is typed.
 // Where weston or Qt's Wayland plugin is not installed, every test is skipped with the reason.
 
+#include "library/CatalogueLibrary.h"
+#include "library/LibraryTestRecords.h"
 #include "support/IsolatedEnvironment.h"
 #include "support/MainDialogHarness.h"
 #include "support/ModalScript.h"
@@ -13,6 +16,7 @@
 #include "ui/COptionsDlg.h"
 #include "ui/CZuzozavApp.h"
 #include "ui/CZuzozavDlg.h"
+#include "ui/FindWindow.h"
 #include "ui/TemplateDialog.h"
 #include "ui/help/HelpViewer.h"
 #include "ui/help/HelpWindow.h"
@@ -24,10 +28,13 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -175,6 +182,7 @@ private Q_SLOTS:
     void options_open_and_close_through_the_button();
     void help_opens_and_closes_through_the_button();
     void drop_on_the_window_is_catalogued_and_exit_closes_it();
+    void find_window_maps_and_searches_as_text_is_typed();
     void program_start_ends_with_status_0_on_exit();
     void built_program_shows_its_window_and_ends_on_sigterm();
 
@@ -274,6 +282,48 @@ void WaylandSessionTest::drop_on_the_window_is_catalogued_and_exit_closes_it() {
     QTRY_VERIFY(script.finished());
     QTRY_VERIFY(!h.dialog().isVisible());
     QCOMPARE(script.windows(), QStringList{"QMessageBox"});
+}
+
+void WaylandSessionTest::find_window_maps_and_searches_as_text_is_typed() {
+    const std::string libraryPath = CatalogueLibrary::DefaultPath();
+    QVERIFY(CatalogueLibrary::CreateFolderOf(libraryPath));
+    {
+        CatalogueLibrary library(libraryPath, CatalogueLibrary::Access::Write);
+        library.add({zuzozav::test::TestAddition(
+            {{"/media/cd/IMG_2041.jpg", FileType::File, 2041, 1600000000, "CD01-03"},
+             {"/media/cd/notes.txt", FileType::File, 12, 1600000000, "CD01-03"}},
+            true, "/media/cd")});
+    }
+    MainDialogHarness h;
+    h.dialog().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&h.dialog()));
+    const qsizetype logBefore = g_compositor->log().size();
+    QTest::mouseClick(h.button("findButton"), Qt::LeftButton);
+    FindWindow* find = h.dialog().findWindow();
+    QVERIFY(find != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(find));
+    QTRY_VERIFY(LogShowsMappedWindow(g_compositor->log(), logBefore, find->windowTitle()));
+
+    // Text goes into the field as typing puts it there, piece by piece: key events would
+    // reach Qt's Wayland input code, which a compositor without input devices leaves
+    // without a device (it crashes in QLineEdit's key handling).
+    QSignalSpy shown(find, &FindWindow::resultsShown);
+    auto* pattern = find->findChild<QLineEdit*>(QStringLiteral("findPattern"));
+    for (const QString& piece :
+         {QStringLiteral("i"), QStringLiteral("mg_"), QStringLiteral("20")}) {
+        pattern->insert(piece);
+    }
+    QTRY_VERIFY(!shown.isEmpty() && shown.last().at(0).toULongLong() == find->generation());
+    QCOMPARE(find->results()->rowCount(), 1);
+    QCOMPARE(find->results()->index(0, FindWindow::ColumnCatalogue).data().toString(),
+             QStringLiteral("CD01-03"));
+    QCOMPARE(find->results()->index(0, FindWindow::ColumnName).data().toString(),
+             QStringLiteral("IMG_2041.jpg"));
+    QVERIFY(find->close());
+    QVERIFY(h.dialog().isVisible());
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        QFile::remove(QString::fromStdString(libraryPath) + QLatin1String(suffix));
+    }
 }
 
 void WaylandSessionTest::program_start_ends_with_status_0_on_exit() {

@@ -88,6 +88,7 @@ void ZuzozavDlgTest::layout_follows_the_template_data() {
     QTest::newRow("Options") << "optionsButton" << 57673 << QRect(187, 97, 50, 14);
     QTest::newRow("About") << "aboutButton" << 57674 << QRect(187, 43, 50, 14);
     QTest::newRow("group box") << "dropFrame" << 0 << QRect(7, 3, 172, 88);
+    QTest::newRow("Find") << "findButton" << 57675 << QRect(187, 115, 50, 14);
 }
 
 void ZuzozavDlgTest::layout_follows_the_template() {
@@ -96,7 +97,8 @@ void ZuzozavDlgTest::layout_follows_the_template() {
     QFETCH(QRect, units);
     MainDialogHarness h;
     const DialogUnits du(h.dialog().font());
-    QCOMPARE(h.dialog().size(), du.size(244, 119));
+    // One button row taller than the template, for Find below the column of buttons.
+    QCOMPARE(h.dialog().size(), du.size(244, 137));
     QWidget* control = h.dialog().findChild<QWidget*>(name);
     QVERIFY(control != nullptr);
     QCOMPARE(control->geometry(), du.rect(units.x(), units.y(), units.width(), units.height()));
@@ -110,19 +112,19 @@ void ZuzozavDlgTest::tab_order_follows_the_rows() {
     h.dialog().show();
     QVERIFY(QTest::qWaitForWindowActive(&h.dialog()));
     QCOMPARE(QApplication::focusWidget(), h.button("exitButton"));
-    const QStringList expected = {"helpButton",    "viewLogButton", "exportButton",
-                                  "optionsButton", "aboutButton",   "exitButton"};
+    const QStringList expected = {"helpButton",  "viewLogButton", "exportButton", "optionsButton",
+                                  "aboutButton", "findButton",    "exitButton"};
     // Export is disabled at start, so Tab passes over it.
     QStringList reached;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         reached << QApplication::focusWidget()->objectName();
     }
     QCOMPARE(reached, QStringList({"helpButton", "viewLogButton", "optionsButton", "aboutButton",
-                                   "exitButton"}));
+                                   "findButton", "exitButton"}));
     h.dialog().session().state().EnableExport(true);
     QStringList withExport;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         withExport << QApplication::focusWidget()->objectName();
     }

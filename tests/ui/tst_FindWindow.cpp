@@ -1,0 +1,433 @@
+// The Find window: searching as the user types (a newer pattern's results are the only ones
+// shown), sorting by size and date, copying a path, showing, renaming and removing
+// catalogues, F1, libraries that are missing or unusable, and its opening from the main dialog.
+
+#include "library/CatalogueLibrary.h"
+#include "library/LibraryTestRecords.h"
+#include "support/DialogTestSupport.h"
+#include "support/MainDialogHarness.h"
+#include "support/ModalScript.h"
+#include "support/UiTestMain.h"
+#include "ui/CZuzozavDlg.h"
+#include "ui/FindWindow.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+#include <sqlite3.h>
+
+using namespace zuzozav;
+using zuzozav::test::TestAddition;
+using zuzozav::test::TestEntry;
+
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+
+/// A library of two catalogues in a temporary folder: a listing of /data and an archive
+/// report of a DVD labelled "DVD 7".
+class TestLibrary {
+public:
+    TestLibrary() : m_path(m_folder.filePath(QStringLiteral("library.sqlite")).toStdString()) {}
+
+    void fill(int extraEntries = 0) {
+        std::vector<TestEntry> listing = {
+            {"/data/Photos", FileType::Folder, 0, 1600000000, {}},
+            {"/data/Photos/IMG_2041.jpg", FileType::File, 2041, 1600000000 + 3 * kDay, {}},
+            {"/data/Photos/IMG_2042.jpg", FileType::File, 10, 1600000000 + 1 * kDay, {}},
+            {"/data/img_archive", FileType::Folder, 0, 1600000000 + 2 * kDay, {}},
+            {"/data/notes.txt", FileType::File, 300, 1600000000, {}},
+        };
+        // Many names that all hold "x": a search for them takes a while.
+        for (int i = 0; i < extraEntries; ++i) {
+            listing.push_back({"/data/many/x" + std::to_string(i),
+                               FileType::File,
+                               static_cast<std::uint64_t>(i),
+                               1600000000,
+                               {}});
+        }
+        const std::vector<TestEntry> report = {
+            {"/media/dvd/IMG_9.png", FileType::File, 5000000, 1600000000 - kDay, "DVD 7"},
+        };
+        CatalogueLibrary library(m_path, CatalogueLibrary::Access::Write);
+        library.add(
+            {TestAddition(listing, false, "/data"), TestAddition(report, true, "/media/dvd")});
+    }
+
+    const std::string& path() const { return m_path; }
+    QString qpath() const { return QString::fromStdString(m_path); }
+
+    std::vector<LibraryCatalogue> catalogues() const {
+        CatalogueLibrary library(m_path, CatalogueLibrary::Access::Read);
+        return library.catalogues();
+    }
+
+private:
+    QTemporaryDir m_folder;
+    std::string m_path;
+};
+
+class ShownFind {
+public:
+    explicit ShownFind(const TestLibrary& library)
+        : window(std::make_unique<FindWindow>(library.path())) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    QLineEdit* pattern() const { return window->findChild<QLineEdit*>("findPattern"); }
+    QTableView* table() const { return window->findChild<QTableView*>("findResults"); }
+    QTreeWidget* list() const { return window->findChild<QTreeWidget*>("catalogueList"); }
+
+    /// Types text into the search field and waits for the results of the last key.
+    bool type(const QString& text) {
+        QTest::keyClicks(pattern(), text);
+        return waitForResults();
+    }
+    bool waitForResults() {
+        QSignalSpy shown(window.get(), &FindWindow::resultsShown);
+        const quint64 newest = window->generation();
+        return QTest::qWaitFor([&] {
+            for (const QList<QVariant>& arguments : shown) {
+                if (arguments.at(0).toULongLong() == newest) {
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    QStringList column(int column) const {
+        QStringList texts;
+        const QAbstractItemModel* model = window->results();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            texts << model->index(row, column).data().toString();
+        }
+        return texts;
+    }
+    QList<qlonglong> sortKeys(int column) const {
+        QList<qlonglong> keys;
+        const QAbstractItemModel* model = window->results();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            keys << model->index(row, column).data(FindWindow::kSortRole).toLongLong();
+        }
+        return keys;
+    }
+    void clickHeader(int column) const {
+        QHeaderView* header = table()->horizontalHeader();
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    }
+    void chooseCatalogue(int index) const {
+        list()->setCurrentItem(list()->topLevelItem(index));
+        list()->topLevelItem(index)->setSelected(true);
+    }
+
+    std::unique_ptr<FindWindow> window;
+};
+
+/// The bytes of a library whose version is above this program's.
+QByteArray NewerLibraryBytes() {
+    const QTemporaryDir folder;
+    const std::string path = folder.filePath(QStringLiteral("newer.sqlite")).toStdString();
+    { CatalogueLibrary library(path, CatalogueLibrary::Access::Write); }
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode = DELETE; PRAGMA user_version = 99", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class FindWindowTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typing_shows_matching_rows_and_typing_further_replaces_them();
+    void only_the_newest_pattern_s_results_are_shown();
+    void stale_outcome_never_replaces_newer_results();
+    void headers_sort_size_and_date_as_numbers();
+    void copy_puts_the_path_on_the_clipboard();
+    void show_catalogue_tells_name_date_paths_and_counts();
+    void rename_catalogue();
+    void remove_catalogue_asks_first();
+    void missing_library_is_told_and_not_created();
+    void unusable_library_is_named_and_left_alone_data();
+    void unusable_library_is_named_and_left_alone();
+    void f1_opens_the_find_topic();
+    void find_button_and_ctrl_f_open_the_window();
+};
+
+void FindWindowTest::typing_shows_matching_rows_and_typing_further_replaces_them() {
+    TestLibrary library;
+    library.fill();
+    ShownFind shown(library);
+    QVERIFY(shown.type(QStringLiteral("img")));
+    // Case-insensitive, in the library's order; a report's entries show their medium.
+    QCOMPARE(shown.column(FindWindow::ColumnName),
+             QStringList({"IMG_2041.jpg", "IMG_2042.jpg", "img_archive", "IMG_9.png"}));
+    QCOMPARE(shown.column(FindWindow::ColumnFolder),
+             QStringList({"/data/Photos", "/data/Photos", "/data", "/media/dvd"}));
+    QCOMPARE(shown.column(FindWindow::ColumnCatalogue).last(), QStringLiteral("DVD 7"));
+    QCOMPARE(shown.window->message(), QStringLiteral("4 found"));
+
+    QVERIFY(shown.type(QStringLiteral("_204")));
+    QCOMPARE(shown.column(FindWindow::ColumnName), QStringList({"IMG_2041.jpg", "IMG_2042.jpg"}));
+    QVERIFY(shown.type(QStringLiteral("9")));
+    QCOMPARE(shown.column(FindWindow::ColumnName), QStringList());
+    QCOMPARE(shown.window->message(), QStringLiteral("Nothing found."));
+
+    // A shell pattern, and a pattern holding "/" that matches the whole path.
+    shown.pattern()->clear();
+    QVERIFY(shown.type(QStringLiteral("img_*.png")));
+    QCOMPARE(shown.column(FindWindow::ColumnName), QStringList({"IMG_9.png"}));
+    shown.pattern()->clear();
+    QVERIFY(shown.type(QStringLiteral("photos/img")));
+    QCOMPARE(shown.column(FindWindow::ColumnName), QStringList({"IMG_2041.jpg", "IMG_2042.jpg"}));
+}
+
+void FindWindowTest::only_the_newest_pattern_s_results_are_shown() {
+    // Keys typed faster than the searches end: each new key cancels the search before, and
+    // the window shows the outcome of the last key only.
+    TestLibrary library;
+    library.fill(200000);
+    ShownFind shown(library);
+    QSignalSpy results(shown.window.get(), &FindWindow::resultsShown);
+    QTest::keyClicks(shown.pattern(), QStringLiteral("x19999"));
+    QVERIFY(shown.waitForResults());
+    QCOMPARE(results.size(), 1);
+    QCOMPARE(results.at(0).at(0).toULongLong(), shown.window->generation());
+    QCOMPARE(shown.column(FindWindow::ColumnName),
+             QStringList({"x19999", "x199990", "x199991", "x199992", "x199993", "x199994",
+                          "x199995", "x199996", "x199997", "x199998", "x199999"}));
+
+    // A pattern that matches more than the table takes says so.
+    shown.pattern()->clear();
+    QVERIFY(shown.type(QStringLiteral("x")));
+    QCOMPARE(shown.window->results()->rowCount(), LibrarySearchWorker::kMaxEntries);
+    QVERIFY2(shown.window->message().startsWith(QStringLiteral("More than")),
+             qPrintable(shown.window->message()));
+}
+
+void FindWindowTest::stale_outcome_never_replaces_newer_results() {
+    TestLibrary library;
+    library.fill();
+    ShownFind shown(library);
+    QVERIFY(shown.type(QStringLiteral("img")));
+    const quint64 older = shown.window->generation();
+    QVERIFY(shown.type(QStringLiteral("_2041")));
+    // The outcome of the older pattern arrives late, as a queued signal would bring it.
+    SearchOutcome late;
+    late.generation = older;
+    late.entries.append(FoundEntry{QStringLiteral("old"), QStringLiteral("stale.txt"),
+                                   QStringLiteral("/old"), "/old/stale.txt", 1, 1, 1});
+    Q_EMIT shown.window->worker().searched(late);
+    QTest::qWait(50);
+    QCOMPARE(shown.column(FindWindow::ColumnName), QStringList({"IMG_2041.jpg"}));
+}
+
+void FindWindowTest::headers_sort_size_and_date_as_numbers() {
+    TestLibrary library;
+    library.fill();
+    ShownFind shown(library);
+    QVERIFY(shown.type(QStringLiteral("*")));
+    // By text, "10" < "2 041" < "300" < "5 000 000" would not be numeric order.
+    shown.clickHeader(FindWindow::ColumnSize);
+    const QList<qlonglong> sizes = shown.sortKeys(FindWindow::ColumnSize);
+    QCOMPARE(sizes, QList<qlonglong>({0, 0, 10, 300, 2041, 5000000}));
+    shown.clickHeader(FindWindow::ColumnSize);
+    QCOMPARE(shown.sortKeys(FindWindow::ColumnSize),
+             QList<qlonglong>({5000000, 2041, 300, 10, 0, 0}));
+
+    shown.clickHeader(FindWindow::ColumnDate);
+    QCOMPARE(shown.column(FindWindow::ColumnName).first(), QStringLiteral("IMG_9.png"));
+    QCOMPARE(shown.column(FindWindow::ColumnName).last(), QStringLiteral("IMG_2041.jpg"));
+    const QList<qlonglong> dates = shown.sortKeys(FindWindow::ColumnDate);
+    QVERIFY(std::is_sorted(dates.begin(), dates.end()));
+    shown.clickHeader(FindWindow::ColumnName);
+    QCOMPARE(shown.column(FindWindow::ColumnName).first(), QStringLiteral("IMG_2041.jpg"));
+    QCOMPARE(shown.column(FindWindow::ColumnName).last(), QStringLiteral("Photos"));
+}
+
+void FindWindowTest::copy_puts_the_path_on_the_clipboard() {
+    TestLibrary library;
+    library.fill();
+    ShownFind shown(library);
+    QVERIFY(shown.type(QStringLiteral("IMG_2042")));
+    QApplication::clipboard()->clear();
+    shown.table()->setFocus();
+    shown.table()->setCurrentIndex(shown.window->results()->index(0, 0));
+    QTest::keyClick(shown.table(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("/data/Photos/IMG_2042.jpg"));
+
+    // The same from the table's context menu.
+    QApplication::clipboard()->clear();
+    auto* action = shown.table()->findChild<QAction*>("copyPathAction");
+    QVERIFY(action != nullptr);
+    QVERIFY(shown.table()->actions().contains(action));
+    action->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("/data/Photos/IMG_2042.jpg"));
+}
+
+void FindWindowTest::show_catalogue_tells_name_date_paths_and_counts() {
+    TestLibrary library;
+    library.fill();
+    ShownFind shown(library);
+    QVERIFY(shown.type(QStringLiteral("IMG_9")));
+    shown.table()->setCurrentIndex(shown.window->results()->index(0, 0));
+    maintest::ModalScript script;
+    script.pressInMessageBox(QMessageBox::Ok);
+    shown.table()->findChild<QAction*>("showCatalogueAction")->trigger();
+    QTRY_VERIFY(script.finished());
+    const QString message = script.messages().value(0);
+    QVERIFY2(message.contains(QStringLiteral("Catalogue: DVD 7")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("  /media/dvd")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Entries: 1")), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("Kind: report")), qPrintable(message));
+}
+
+void FindWindowTest::rename_catalogue() {
+    TestLibrary library;
+    library.fill();
+    ShownFind shown(library);
+    QVERIFY(shown.type(QStringLiteral("IMG_9")));
+    QCOMPARE(shown.list()->topLevelItemCount(), 2);
+    shown.chooseCatalogue(1);
+    maintest::ModalScript script;
+    script.then([](QWidget* modal) {
+        auto* input = qobject_cast<QInputDialog*>(modal);
+        QVERIFY(input != nullptr);
+        input->setTextValue(QStringLiteral("Holiday photos"));
+        input->accept();
+    });
+    shown.window->findChild<QPushButton*>("renameCatalogueButton")->click();
+    QTRY_VERIFY(script.finished());
+    QCOMPARE(library.catalogues().at(1).name, std::string("Holiday photos"));
+    QCOMPARE(shown.list()->topLevelItem(1)->text(0), QStringLiteral("Holiday photos"));
+    // The results are searched again; a report's entries still show their medium.
+    QVERIFY(shown.waitForResults());
+    QCOMPARE(shown.column(FindWindow::ColumnCatalogue), QStringList({"DVD 7"}));
+}
+
+void FindWindowTest::remove_catalogue_asks_first() {
+    TestLibrary library;
+    library.fill();
+    ShownFind shown(library);
+    QVERIFY(shown.type(QStringLiteral("img")));
+    shown.chooseCatalogue(0);
+    auto* remove = shown.window->findChild<QPushButton*>("removeCatalogueButton");
+    maintest::ModalScript script;
+    script.pressInMessageBox(QMessageBox::No);
+    remove->click();
+    QTRY_VERIFY(script.finished());
+    QVERIFY2(script.messages().value(0).contains(QStringLiteral("/data")),
+             qPrintable(script.messages().value(0)));
+    QCOMPARE(library.catalogues().size(), std::size_t(2));
+
+    script.pressInMessageBox(QMessageBox::Yes);
+    remove->click();
+    QTRY_VERIFY(script.finished());
+    QCOMPARE(library.catalogues().size(), std::size_t(1));
+    QCOMPARE(shown.list()->topLevelItemCount(), 1);
+    QVERIFY(shown.waitForResults());
+    QCOMPARE(shown.column(FindWindow::ColumnName), QStringList({"IMG_9.png"}));
+}
+
+void FindWindowTest::missing_library_is_told_and_not_created() {
+    TestLibrary library; // never filled: no file
+    ShownFind shown(library);
+    QVERIFY2(shown.window->message().startsWith(QStringLiteral("There is no library yet")),
+             qPrintable(shown.window->message()));
+    QVERIFY(shown.type(QStringLiteral("img")));
+    QVERIFY2(shown.window->message().contains(library.qpath()),
+             qPrintable(shown.window->message()));
+    QVERIFY(!QFile::exists(library.qpath()));
+    QCOMPARE(shown.list()->topLevelItemCount(), 0);
+    QVERIFY(!shown.window->findChild<QPushButton*>("removeCatalogueButton")->isEnabled());
+}
+
+void FindWindowTest::unusable_library_is_named_and_left_alone_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not a database")
+        << QByteArray("my shopping list\n", 17) << QStringLiteral("not a Zuzozav library");
+    QByteArray header("SQLite format 3", 16);
+    header.append(QByteArray(4096 - 16, '\x7f'));
+    QTest::newRow("damaged database") << header << QStringLiteral("left untouched");
+    QTest::newRow("newer version") << NewerLibraryBytes() << QStringLiteral("newer Zuzozav");
+}
+
+void FindWindowTest::unusable_library_is_named_and_left_alone() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    TestLibrary library;
+    {
+        QFile file(library.qpath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    ShownFind shown(library);
+    QVERIFY(shown.type(QStringLiteral("img")));
+    const QString message = shown.window->message();
+    QVERIFY2(message.contains(library.qpath()) && message.contains(reason), qPrintable(message));
+    QCOMPARE(shown.window->results()->rowCount(), 0);
+    QFile file(library.qpath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+}
+
+void FindWindowTest::f1_opens_the_find_topic() {
+    TestLibrary library;
+    library.fill();
+    ShownFind shown(library);
+    dialogtest::HelpRecorder help;
+    QTest::keyClick(shown.pattern(), Qt::Key_F1);
+    // The context first; without a help file here, the default topic follows.
+    QVERIFY(!help.requests().empty());
+    QCOMPARE(help.requests()[0].kind, HelpRequest::Kind::Context);
+    QCOMPARE(help.requests()[0].context, quint32(0x20084));
+}
+
+void FindWindowTest::find_button_and_ctrl_f_open_the_window() {
+    maintest::MainDialogHarness h;
+    h.dialog().show();
+    QVERIFY(QTest::qWaitForWindowActive(&h.dialog()));
+    QPushButton* find = h.button("findButton");
+    QVERIFY(find != nullptr);
+    // Below the column of buttons, which keeps its places.
+    for (const char* name : {"exitButton", "helpButton", "aboutButton", "viewLogButton",
+                             "exportButton", "optionsButton"}) {
+        QVERIFY2(h.button(name)->geometry().bottom() < find->geometry().top(), name);
+        QCOMPARE(h.button(name)->x(), find->x());
+    }
+    QVERIFY(h.dialog().geometry().height() > find->geometry().bottom());
+    QCOMPARE(h.dialog().findWindow(), nullptr);
+    find->click();
+    FindWindow* window = h.dialog().findWindow();
+    QVERIFY(window != nullptr);
+    QTRY_VERIFY(window->isVisible());
+    window->hide();
+    QTest::keyClick(&h.dialog(), Qt::Key_F, Qt::ControlModifier);
+    QCOMPARE(h.dialog().findWindow(), window);
+    QTRY_VERIFY(window->isVisible());
+    QVERIFY2(window->message().startsWith(QStringLiteral("There is no library yet")),
+             qPrintable(window->message()));
+}
+
+ZUZOZAV_UI_TEST_MAIN(FindWindowTest)
+#include "tst_FindWindow.moc"
