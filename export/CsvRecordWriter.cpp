@@ -52,11 +52,30 @@ void CsvRecordWriter::appendField(std::string_view text) {
     m_text.push_back('"');
 }
 
+// The entries of a folder follow one another and their paths differ only in the name:
+// whether the folder part needs quotes is kept from record to record, so a plain path is
+// copied after a look at its name only.
+void CsvRecordWriter::appendPathAndName(std::string_view path, std::string_view name) {
+    const std::optional<std::string_view> folder = FolderPart(path, name);
+    if (folder && (!m_haveFolder || *folder != m_folder)) {
+        m_folder.assign(*folder);
+        m_folderNeedsQuotes = needsQuotes(*folder);
+        m_haveFolder = true;
+    }
+    if (folder && !m_folderNeedsQuotes && !needsQuotes(name)) {
+        m_text.append(path);
+        m_text.push_back(',');
+        m_text.append(name);
+        return;
+    }
+    appendField(path);
+    m_text.push_back(',');
+    appendField(name);
+}
+
 bool CsvRecordWriter::write(const DataRecord& record) {
     m_text.clear();
-    appendField(record.path);
-    m_text.push_back(',');
-    appendField(record.name);
+    appendPathAndName(record.path, record.name);
     m_text.push_back(',');
     m_text.append(TypeName(record.fileType));
     m_text.push_back(',');

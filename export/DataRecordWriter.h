@@ -5,6 +5,7 @@
 #include "export/LocalTimestamp.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zuzozav {
@@ -29,6 +30,10 @@ public:
     /// The type's name in a record: file, folder, symlink, fifo, socket, char-device or
     /// block-device.
     static std::string_view TypeName(FileType type);
+
+    /// What comes before name in path when path ends in "/" + name (or is name): the part
+    /// that the entries of one folder share. None when path does not end so.
+    static std::optional<std::string_view> FolderPart(std::string_view path, std::string_view name);
 
 protected:
     ExportFile& m_file;

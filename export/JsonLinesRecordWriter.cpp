@@ -65,8 +65,14 @@ void appendEscaped(unsigned char c, std::string& out) {
 } // namespace
 
 bool JsonLinesRecordWriter::AppendString(std::string_view text, std::string& out) {
-    bool valid = true;
     out.push_back('"');
+    const bool valid = AppendStringBody(text, out);
+    out.push_back('"');
+    return valid;
+}
+
+bool JsonLinesRecordWriter::AppendStringBody(std::string_view text, std::string& out) {
+    bool valid = true;
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t run = i;
@@ -98,7 +104,6 @@ bool JsonLinesRecordWriter::AppendString(std::string_view text, std::string& out
             i += length;
         }
     }
-    out.push_back('"');
     return valid;
 }
 
@@ -134,7 +139,12 @@ void JsonLinesRecordWriter::appendBytesField(std::string_view key, std::string_v
     m_text.push_back('"');
     m_text.append(key);
     m_text.append("\":");
-    if (AppendString(text, m_text)) {
+    appendBase64Field(key, text, AppendString(text, m_text));
+}
+
+void JsonLinesRecordWriter::appendBase64Field(std::string_view key, std::string_view text,
+                                              bool valid) {
+    if (valid) {
         return;
     }
     m_text.append(",\"");
@@ -144,11 +154,40 @@ void JsonLinesRecordWriter::appendBytesField(std::string_view key, std::string_v
     m_text.push_back('"');
 }
 
+// The entries of a folder follow one another and their paths differ only in the name:
+// the escaped folder part is kept from record to record, and the name, which is in both
+// fields, is escaped once. A folder part that ends in "/" (or is empty) escapes the same
+// alone as in the path, since no UTF-8 sequence goes on past an ASCII byte.
+void JsonLinesRecordWriter::appendPathAndName(std::string_view path, std::string_view name) {
+    const std::optional<std::string_view> folder = FolderPart(path, name);
+    if (!folder) {
+        appendBytesField("path", path);
+        m_text.push_back(',');
+        appendBytesField("name", name);
+        return;
+    }
+    if (!m_haveFolder || *folder != m_folder) {
+        m_folder.assign(*folder);
+        m_folderText.clear();
+        m_folderValid = AppendStringBody(*folder, m_folderText);
+        m_haveFolder = true;
+    }
+    m_nameText.clear();
+    const bool nameValid = AppendStringBody(name, m_nameText);
+    m_text.append("\"path\":\"");
+    m_text.append(m_folderText);
+    m_text.append(m_nameText);
+    m_text.push_back('"');
+    appendBase64Field("path", path, m_folderValid && nameValid);
+    m_text.append(",\"name\":\"");
+    m_text.append(m_nameText);
+    m_text.push_back('"');
+    appendBase64Field("name", name, nameValid);
+}
+
 bool JsonLinesRecordWriter::write(const DataRecord& record) {
     m_text.assign("{");
-    appendBytesField("path", record.path);
-    m_text.push_back(',');
-    appendBytesField("name", record.name);
+    appendPathAndName(record.path, record.name);
     m_text.append(",\"type\":\"");
     m_text.append(TypeName(record.fileType));
     m_text.append("\",\"size\":");
