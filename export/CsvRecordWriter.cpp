@@ -73,21 +73,29 @@ void CsvRecordWriter::appendPathAndName(std::string_view path, std::string_view 
     appendField(name);
 }
 
+// The fields from type to system have a bounded length: they are put together on the
+// stack and appended at once, rather than piece by piece.
+void CsvRecordWriter::appendFixedFields(const DataRecord& record) {
+    char fields[kMaxFixedFields];
+    char* out = fields;
+    *out++ = ',';
+    out = PutText(out, TypeName(record.fileType));
+    *out++ = ',';
+    out = std::to_chars(out, out + 20, record.size).ptr;
+    *out++ = ',';
+    char* const timeEnd = m_timestamp.put(record.mtimeSeconds, record.mtimeNanoseconds, out);
+    out = timeEnd != nullptr ? timeEnd : out; // an empty field when there is no time
+    *out++ = ',';
+    out = LocalTimestamp::putNanosecondCount(record.mtimeSeconds, record.mtimeNanoseconds, out);
+    out = PutText(out, record.hidden ? ",true" : ",false");
+    out = PutText(out, record.system ? ",true" : ",false");
+    m_text.append(fields, out);
+}
+
 bool CsvRecordWriter::write(const DataRecord& record) {
     m_text.clear();
     appendPathAndName(record.path, record.name);
-    m_text.push_back(',');
-    m_text.append(TypeName(record.fileType));
-    m_text.push_back(',');
-    char digits[20];
-    const auto sizeEnd = std::to_chars(digits, digits + sizeof digits, record.size).ptr;
-    m_text.append(digits, sizeEnd);
-    m_text.push_back(',');
-    m_timestamp.append(record.mtimeSeconds, record.mtimeNanoseconds, m_text);
-    m_text.push_back(',');
-    LocalTimestamp::appendNanosecondCount(record.mtimeSeconds, record.mtimeNanoseconds, m_text);
-    m_text.append(record.hidden ? ",true" : ",false");
-    m_text.append(record.system ? ",true" : ",false");
+    appendFixedFields(record);
     if (m_withMedia) {
         m_text.push_back(',');
         appendField(record.media);
@@ -96,6 +104,7 @@ bool CsvRecordWriter::write(const DataRecord& record) {
         m_text.push_back(',');
         appendField(record.catalogue);
         m_text.push_back(',');
+        char digits[20];
         const auto idEnd = std::to_chars(digits, digits + sizeof digits, record.catalogueId).ptr;
         m_text.append(digits, idEnd);
     }

@@ -17,6 +17,8 @@ public:
 private:
     /// Appends a field's text, quoted where it must be.
     void appendField(std::string_view text);
+    /// Appends the fields from type to system, with the comma before them.
+    void appendFixedFields(const DataRecord& record);
     /// Appends the path and name fields.
     void appendPathAndName(std::string_view path, std::string_view name);
 

@@ -185,28 +185,34 @@ void JsonLinesRecordWriter::appendPathAndName(std::string_view path, std::string
     appendBase64Field("name", name, nameValid);
 }
 
+// The fields from type to system have a bounded length: they are put together on the
+// stack and appended at once, rather than piece by piece.
+void JsonLinesRecordWriter::appendFixedFields(const DataRecord& record) {
+    char fields[kMaxFixedFields];
+    char* out = PutText(fields, ",\"type\":\"");
+    out = PutText(out, TypeName(record.fileType));
+    out = PutText(out, "\",\"size\":");
+    out = std::to_chars(out, out + 20, record.size).ptr;
+    out = PutText(out, ",\"mtime\":");
+    char* const timeEnd = m_timestamp.put(record.mtimeSeconds, record.mtimeNanoseconds, out + 1);
+    if (timeEnd != nullptr) {
+        *out = '"';
+        out = timeEnd;
+        *out++ = '"';
+    } else {
+        out = PutText(out, "null");
+    }
+    out = PutText(out, ",\"mtime_ns\":");
+    out = LocalTimestamp::putNanosecondCount(record.mtimeSeconds, record.mtimeNanoseconds, out);
+    out = PutText(out, record.hidden ? ",\"hidden\":true" : ",\"hidden\":false");
+    out = PutText(out, record.system ? ",\"system\":true" : ",\"system\":false");
+    m_text.append(fields, out);
+}
+
 bool JsonLinesRecordWriter::write(const DataRecord& record) {
     m_text.assign("{");
     appendPathAndName(record.path, record.name);
-    m_text.append(",\"type\":\"");
-    m_text.append(TypeName(record.fileType));
-    m_text.append("\",\"size\":");
-    char digits[20];
-    const auto sizeEnd = std::to_chars(digits, digits + sizeof digits, record.size).ptr;
-    m_text.append(digits, sizeEnd);
-    m_text.append(",\"mtime\":");
-    const std::size_t quote = m_text.size();
-    m_text.push_back('"');
-    if (m_timestamp.append(record.mtimeSeconds, record.mtimeNanoseconds, m_text)) {
-        m_text.push_back('"');
-    } else {
-        m_text.resize(quote);
-        m_text.append("null");
-    }
-    m_text.append(",\"mtime_ns\":");
-    LocalTimestamp::appendNanosecondCount(record.mtimeSeconds, record.mtimeNanoseconds, m_text);
-    m_text.append(record.hidden ? ",\"hidden\":true" : ",\"hidden\":false");
-    m_text.append(record.system ? ",\"system\":true" : ",\"system\":false");
+    appendFixedFields(record);
     if (m_withMedia) {
         m_text.append(",\"media\":");
         AppendString(record.media, m_text);
@@ -215,6 +221,7 @@ bool JsonLinesRecordWriter::write(const DataRecord& record) {
         m_text.append(",");
         appendBytesField("catalogue", record.catalogue);
         m_text.append(",\"catalogue_id\":");
+        char digits[20];
         const auto idEnd = std::to_chars(digits, digits + sizeof digits, record.catalogueId).ptr;
         m_text.append(digits, idEnd);
     }

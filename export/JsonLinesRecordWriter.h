@@ -27,6 +27,8 @@ private:
     void appendBytesField(std::string_view key, std::string_view text);
     /// Appends "key_base64":text when valid is false.
     void appendBase64Field(std::string_view key, std::string_view text, bool valid);
+    /// Appends the fields from type to system.
+    void appendFixedFields(const DataRecord& record);
     /// Appends the path and name fields (and their base64 fields where needed).
     void appendPathAndName(std::string_view path, std::string_view name);
 
