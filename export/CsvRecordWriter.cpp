@@ -53,10 +53,10 @@ void CsvRecordWriter::appendField(std::string_view text) {
 }
 
 // The entries of a folder follow one another and their paths differ only in the name:
-// whether the folder part needs quotes is kept from record to record, so a plain path is
+// whether the folder prefix needs quotes is kept from record to record, so a plain path is
 // copied after a look at its name only.
 void CsvRecordWriter::appendPathAndName(std::string_view path, std::string_view name) {
-    const std::optional<std::string_view> folder = FolderPart(path, name);
+    const std::optional<std::string_view> folder = FolderPrefix(path, name);
     if (folder && (!m_haveFolder || *folder != m_folder)) {
         m_folder.assign(*folder);
         m_folderNeedsQuotes = needsQuotes(*folder);

@@ -22,7 +22,7 @@ private:
     /// Appends the path and name fields.
     void appendPathAndName(std::string_view path, std::string_view name);
 
-    // The folder part of the last path (what comes before the name), and whether it holds
+    // The folder prefix of the last path (what comes before the name), and whether it holds
     // a byte that makes a field quoted.
     bool m_haveFolder = false;
     bool m_folderNeedsQuotes = false;

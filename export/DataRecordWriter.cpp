@@ -38,8 +38,8 @@ std::string_view DataRecordWriter::TypeName(FileType type) {
     return "file";
 }
 
-std::optional<std::string_view> DataRecordWriter::FolderPart(std::string_view path,
-                                                             std::string_view name) {
+std::optional<std::string_view> DataRecordWriter::FolderPrefix(std::string_view path,
+                                                               std::string_view name) {
     if (!path.ends_with(name)) {
         return std::nullopt;
     }

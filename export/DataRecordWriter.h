@@ -32,9 +32,10 @@ public:
     /// block-device.
     static std::string_view TypeName(FileType type);
 
-    /// What comes before name in path when path ends in "/" + name (or is name): the part
-    /// that the entries of one folder share. None when path does not end so.
-    static std::optional<std::string_view> FolderPart(std::string_view path, std::string_view name);
+    /// What comes before name in path when path ends in "/" + name (or is name): what
+    /// the entries of one folder share. None when path does not end so.
+    static std::optional<std::string_view> FolderPrefix(std::string_view path,
+                                                        std::string_view name);
 
 protected:
     /// Copies text to out; returns the end of the copy.

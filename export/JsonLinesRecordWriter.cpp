@@ -155,11 +155,11 @@ void JsonLinesRecordWriter::appendBase64Field(std::string_view key, std::string_
 }
 
 // The entries of a folder follow one another and their paths differ only in the name:
-// the escaped folder part is kept from record to record, and the name, which is in both
-// fields, is escaped once. A folder part that ends in "/" (or is empty) escapes the same
+// the escaped folder prefix is kept from record to record, and the name, which is in both
+// fields, is escaped once. A folder prefix that ends in "/" (or is empty) escapes the same
 // alone as in the path, since no UTF-8 sequence goes on past an ASCII byte.
 void JsonLinesRecordWriter::appendPathAndName(std::string_view path, std::string_view name) {
-    const std::optional<std::string_view> folder = FolderPart(path, name);
+    const std::optional<std::string_view> folder = FolderPrefix(path, name);
     if (!folder) {
         appendBytesField("path", path);
         m_text.push_back(',');

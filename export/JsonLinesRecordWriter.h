@@ -32,7 +32,7 @@ private:
     /// Appends the path and name fields (and their base64 fields where needed).
     void appendPathAndName(std::string_view path, std::string_view name);
 
-    // The folder part of the last path (what comes before the name) and its escaped form.
+    // The folder prefix of the last path (what comes before the name) and its escaped form.
     bool m_haveFolder = false;
     bool m_folderValid = true;
     std::string m_folder;

@@ -136,9 +136,9 @@ TEST_F(RecordFileTest, JsonLinesGiveExactBytesInBase64WhereTheyAreNotUtf8) {
 }
 
 // The path and name fields of records written one after another, each as the plain
-// functions give it on its own: the writers keep the shared folder part's form between
+// functions give it on its own: the writers keep the shared folder prefix's form between
 // records, which must never leak into a record of another folder.
-class FolderPartTest : public RecordFileTest {
+class SharedFolderTest : public RecordFileTest {
 protected:
     struct PathAndName {
         std::string path;
@@ -158,7 +158,7 @@ protected:
             {"/m/plain/a", "a"},            // back to a folder seen before
             {"/m/plain/\xa9x", "\xa9x"},    // a name that starts with a continuation
             {"/m/x\xe2\x82/\xac", "\xac"},  // a sequence split across the slash
-            {"name", "name"},               // no folder part
+            {"name", "name"},               // no folder prefix
             {"/m/other/tail", "unrelated"}, // a name that does not end the path
             {"/m/plainx", "x"},             // a name not after a slash
             {"", ""},
@@ -199,7 +199,7 @@ protected:
     }
 };
 
-TEST_F(FolderPartTest, JsonPathsAndNamesAreThoseOfEachRecordAlone) {
+TEST_F(SharedFolderTest, JsonPathsAndNamesAreThoseOfEachRecordAlone) {
     std::string expected;
     for (const PathAndName& c : cases()) {
         expected += "{" + plainJson("path", c.path) + "," + plainJson("name", c.name) +
@@ -209,7 +209,7 @@ TEST_F(FolderPartTest, JsonPathsAndNamesAreThoseOfEachRecordAlone) {
     EXPECT_EQ(written(ExportFormat::Jsonl, false, records()), expected);
 }
 
-TEST_F(FolderPartTest, CsvPathsAndNamesAreThoseOfEachRecordAlone) {
+TEST_F(SharedFolderTest, CsvPathsAndNamesAreThoseOfEachRecordAlone) {
     std::string expected = "path,name,type,size,mtime,mtime_ns,hidden,system\r\n";
     for (const PathAndName& c : cases()) {
         expected += plainCsv(c.path) + "," + plainCsv(c.name) +
