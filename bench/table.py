@@ -29,7 +29,7 @@ MAIN_TOOLS = ("zuzozav-tab", "zuzozav-report")
 DATA_TOOLS = ("zuzozav-jsonl", "zuzozav-csv")
 TARGETS = {
     "tmpfs": [(MAIN_TOOLS, "find", 0.45), (MAIN_TOOLS, "floor", 1.1),
-              (MAIN_TOOLS, "export", 1.5), (DATA_TOOLS, "zuzozav-tab", 1.3)],
+              (MAIN_TOOLS, "export", 1.5), (DATA_TOOLS, "zuzozav-tab", 1.15)],
     "cold": [(MAIN_TOOLS, "find", 0.3), (MAIN_TOOLS, "floor-8", 1.1)],
     "slow": [(MAIN_TOOLS, "find", 0.2)],
 }

@@ -52,23 +52,50 @@ void CsvRecordWriter::appendField(std::string_view text) {
     m_text.push_back('"');
 }
 
+// The entries of a folder follow one another and their paths differ only in the name:
+// whether the folder prefix needs quotes is kept from record to record, so a plain path is
+// copied after a look at its name only.
+void CsvRecordWriter::appendPathAndName(std::string_view path, std::string_view name) {
+    const std::optional<std::string_view> folder = FolderPrefix(path, name);
+    if (folder && (!m_haveFolder || *folder != m_folder)) {
+        m_folder.assign(*folder);
+        m_folderNeedsQuotes = needsQuotes(*folder);
+        m_haveFolder = true;
+    }
+    if (folder && !m_folderNeedsQuotes && !needsQuotes(name)) {
+        m_text.append(path);
+        m_text.push_back(',');
+        m_text.append(name);
+        return;
+    }
+    appendField(path);
+    m_text.push_back(',');
+    appendField(name);
+}
+
+// The fields from type to system have a bounded length: they are put together on the
+// stack and appended at once, rather than piece by piece.
+void CsvRecordWriter::appendFixedFields(const DataRecord& record) {
+    char fields[kMaxFixedFields];
+    char* out = fields;
+    *out++ = ',';
+    out = PutText(out, TypeName(record.fileType));
+    *out++ = ',';
+    out = std::to_chars(out, out + 20, record.size).ptr;
+    *out++ = ',';
+    char* const timeEnd = m_timestamp.put(record.mtimeSeconds, record.mtimeNanoseconds, out);
+    out = timeEnd != nullptr ? timeEnd : out; // an empty field when there is no time
+    *out++ = ',';
+    out = LocalTimestamp::putNanosecondCount(record.mtimeSeconds, record.mtimeNanoseconds, out);
+    out = PutText(out, record.hidden ? ",true" : ",false");
+    out = PutText(out, record.system ? ",true" : ",false");
+    m_text.append(fields, out);
+}
+
 bool CsvRecordWriter::write(const DataRecord& record) {
     m_text.clear();
-    appendField(record.path);
-    m_text.push_back(',');
-    appendField(record.name);
-    m_text.push_back(',');
-    m_text.append(TypeName(record.fileType));
-    m_text.push_back(',');
-    char digits[20];
-    const auto sizeEnd = std::to_chars(digits, digits + sizeof digits, record.size).ptr;
-    m_text.append(digits, sizeEnd);
-    m_text.push_back(',');
-    m_timestamp.append(record.mtimeSeconds, record.mtimeNanoseconds, m_text);
-    m_text.push_back(',');
-    LocalTimestamp::appendNanosecondCount(record.mtimeSeconds, record.mtimeNanoseconds, m_text);
-    m_text.append(record.hidden ? ",true" : ",false");
-    m_text.append(record.system ? ",true" : ",false");
+    appendPathAndName(record.path, record.name);
+    appendFixedFields(record);
     if (m_withMedia) {
         m_text.push_back(',');
         appendField(record.media);
@@ -77,6 +104,7 @@ bool CsvRecordWriter::write(const DataRecord& record) {
         m_text.push_back(',');
         appendField(record.catalogue);
         m_text.push_back(',');
+        char digits[20];
         const auto idEnd = std::to_chars(digits, digits + sizeof digits, record.catalogueId).ptr;
         m_text.append(digits, idEnd);
     }

@@ -17,6 +17,16 @@ public:
 private:
     /// Appends a field's text, quoted where it must be.
     void appendField(std::string_view text);
+    /// Appends the fields from type to system, with the comma before them.
+    void appendFixedFields(const DataRecord& record);
+    /// Appends the path and name fields.
+    void appendPathAndName(std::string_view path, std::string_view name);
+
+    // The folder prefix of the last path (what comes before the name), and whether it holds
+    // a byte that makes a field quoted.
+    bool m_haveFolder = false;
+    bool m_folderNeedsQuotes = false;
+    std::string m_folder;
 };
 
 } // namespace zuzozav

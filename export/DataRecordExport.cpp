@@ -87,7 +87,13 @@ bool DataRecordExport::writeRecordLines(const CFolderRecord& record) {
 }
 
 bool DataRecordExport::writeLines(const LineList& lines) {
+    // Sorted lines visit the arena out of order: the data of a line a few ahead is asked
+    // of memory early, so that decoding it seldom waits.
+    constexpr std::size_t kReadAhead = 8;
     for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i + kReadAhead < lines.size()) {
+            __builtin_prefetch(lines.line(i + kReadAhead).trailer());
+        }
         if (!writeEntry(lines.line(i).trailer())) {
             return false;
         }

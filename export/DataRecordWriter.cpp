@@ -38,4 +38,16 @@ std::string_view DataRecordWriter::TypeName(FileType type) {
     return "file";
 }
 
+std::optional<std::string_view> DataRecordWriter::FolderPrefix(std::string_view path,
+                                                               std::string_view name) {
+    if (!path.ends_with(name)) {
+        return std::nullopt;
+    }
+    const std::string_view folder = path.substr(0, path.size() - name.size());
+    if (!folder.empty() && folder.back() != '/') {
+        return std::nullopt;
+    }
+    return folder;
+}
+
 } // namespace zuzozav

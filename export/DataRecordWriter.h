@@ -4,7 +4,9 @@
 #include "export/ExportFormat.h"
 #include "export/LocalTimestamp.h"
 
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace zuzozav {
@@ -30,7 +32,20 @@ public:
     /// block-device.
     static std::string_view TypeName(FileType type);
 
+    /// What comes before name in path when path ends in "/" + name (or is name): what
+    /// the entries of one folder share. None when path does not end so.
+    static std::optional<std::string_view> FolderPrefix(std::string_view path,
+                                                        std::string_view name);
+
 protected:
+    /// Copies text to out; returns the end of the copy.
+    static char* PutText(char* out, std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        return out + text.size();
+    }
+    /// Room for the fields from type to system: under 170 bytes in either format.
+    static constexpr std::size_t kMaxFixedFields = 256;
+
     ExportFile& m_file;
     bool m_withMedia;
     bool m_withCatalogue = false;

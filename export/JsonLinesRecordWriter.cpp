@@ -65,8 +65,14 @@ void appendEscaped(unsigned char c, std::string& out) {
 } // namespace
 
 bool JsonLinesRecordWriter::AppendString(std::string_view text, std::string& out) {
-    bool valid = true;
     out.push_back('"');
+    const bool valid = AppendStringBody(text, out);
+    out.push_back('"');
+    return valid;
+}
+
+bool JsonLinesRecordWriter::AppendStringBody(std::string_view text, std::string& out) {
+    bool valid = true;
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t run = i;
@@ -98,7 +104,6 @@ bool JsonLinesRecordWriter::AppendString(std::string_view text, std::string& out
             i += length;
         }
     }
-    out.push_back('"');
     return valid;
 }
 
@@ -134,7 +139,12 @@ void JsonLinesRecordWriter::appendBytesField(std::string_view key, std::string_v
     m_text.push_back('"');
     m_text.append(key);
     m_text.append("\":");
-    if (AppendString(text, m_text)) {
+    appendBase64Field(key, text, AppendString(text, m_text));
+}
+
+void JsonLinesRecordWriter::appendBase64Field(std::string_view key, std::string_view text,
+                                              bool valid) {
+    if (valid) {
         return;
     }
     m_text.append(",\"");
@@ -144,30 +154,65 @@ void JsonLinesRecordWriter::appendBytesField(std::string_view key, std::string_v
     m_text.push_back('"');
 }
 
+// The entries of a folder follow one another and their paths differ only in the name:
+// the escaped folder prefix is kept from record to record, and the name, which is in both
+// fields, is escaped once. A folder prefix that ends in "/" (or is empty) escapes the same
+// alone as in the path, since no UTF-8 sequence goes on past an ASCII byte.
+void JsonLinesRecordWriter::appendPathAndName(std::string_view path, std::string_view name) {
+    const std::optional<std::string_view> folder = FolderPrefix(path, name);
+    if (!folder) {
+        appendBytesField("path", path);
+        m_text.push_back(',');
+        appendBytesField("name", name);
+        return;
+    }
+    if (!m_haveFolder || *folder != m_folder) {
+        m_folder.assign(*folder);
+        m_folderText.clear();
+        m_folderValid = AppendStringBody(*folder, m_folderText);
+        m_haveFolder = true;
+    }
+    m_nameText.clear();
+    const bool nameValid = AppendStringBody(name, m_nameText);
+    m_text.append("\"path\":\"");
+    m_text.append(m_folderText);
+    m_text.append(m_nameText);
+    m_text.push_back('"');
+    appendBase64Field("path", path, m_folderValid && nameValid);
+    m_text.append(",\"name\":\"");
+    m_text.append(m_nameText);
+    m_text.push_back('"');
+    appendBase64Field("name", name, nameValid);
+}
+
+// The fields from type to system have a bounded length: they are put together on the
+// stack and appended at once, rather than piece by piece.
+void JsonLinesRecordWriter::appendFixedFields(const DataRecord& record) {
+    char fields[kMaxFixedFields];
+    char* out = PutText(fields, ",\"type\":\"");
+    out = PutText(out, TypeName(record.fileType));
+    out = PutText(out, "\",\"size\":");
+    out = std::to_chars(out, out + 20, record.size).ptr;
+    out = PutText(out, ",\"mtime\":");
+    char* const timeEnd = m_timestamp.put(record.mtimeSeconds, record.mtimeNanoseconds, out + 1);
+    if (timeEnd != nullptr) {
+        *out = '"';
+        out = timeEnd;
+        *out++ = '"';
+    } else {
+        out = PutText(out, "null");
+    }
+    out = PutText(out, ",\"mtime_ns\":");
+    out = LocalTimestamp::putNanosecondCount(record.mtimeSeconds, record.mtimeNanoseconds, out);
+    out = PutText(out, record.hidden ? ",\"hidden\":true" : ",\"hidden\":false");
+    out = PutText(out, record.system ? ",\"system\":true" : ",\"system\":false");
+    m_text.append(fields, out);
+}
+
 bool JsonLinesRecordWriter::write(const DataRecord& record) {
     m_text.assign("{");
-    appendBytesField("path", record.path);
-    m_text.push_back(',');
-    appendBytesField("name", record.name);
-    m_text.append(",\"type\":\"");
-    m_text.append(TypeName(record.fileType));
-    m_text.append("\",\"size\":");
-    char digits[20];
-    const auto sizeEnd = std::to_chars(digits, digits + sizeof digits, record.size).ptr;
-    m_text.append(digits, sizeEnd);
-    m_text.append(",\"mtime\":");
-    const std::size_t quote = m_text.size();
-    m_text.push_back('"');
-    if (m_timestamp.append(record.mtimeSeconds, record.mtimeNanoseconds, m_text)) {
-        m_text.push_back('"');
-    } else {
-        m_text.resize(quote);
-        m_text.append("null");
-    }
-    m_text.append(",\"mtime_ns\":");
-    LocalTimestamp::appendNanosecondCount(record.mtimeSeconds, record.mtimeNanoseconds, m_text);
-    m_text.append(record.hidden ? ",\"hidden\":true" : ",\"hidden\":false");
-    m_text.append(record.system ? ",\"system\":true" : ",\"system\":false");
+    appendPathAndName(record.path, record.name);
+    appendFixedFields(record);
     if (m_withMedia) {
         m_text.append(",\"media\":");
         AppendString(record.media, m_text);
@@ -176,6 +221,7 @@ bool JsonLinesRecordWriter::write(const DataRecord& record) {
         m_text.append(",");
         appendBytesField("catalogue", record.catalogue);
         m_text.append(",\"catalogue_id\":");
+        char digits[20];
         const auto idEnd = std::to_chars(digits, digits + sizeof digits, record.catalogueId).ptr;
         m_text.append(digits, idEnd);
     }

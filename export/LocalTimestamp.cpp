@@ -1,6 +1,8 @@
 #include "export/LocalTimestamp.h"
 
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 
 namespace zuzozav {
@@ -13,10 +15,27 @@ constexpr std::int64_t kFirstPossible = -62135596800 - kSecondsPerDay;
 constexpr std::int64_t kLastPossible = 253402300800 + kSecondsPerDay;
 constexpr std::uint32_t kNanosecondsPerSecond = 1000000000;
 
+// "00" to "99", so that digits are written two at a time (half the divisions).
+constexpr std::array<char, 200> makeDigitPairs() {
+    std::array<char, 200> pairs{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char>('0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+
+constexpr std::array<char, 200> kDigitPairs = makeDigitPairs();
+
+// Writes the last width decimal digits of value, zeros in front.
 void putDigits(char* out, unsigned value, int width) {
-    for (int i = width - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
+    int end = width;
+    for (; end >= 2; end -= 2) {
+        std::memcpy(out + end - 2, kDigitPairs.data() + 2 * (value % 100), 2);
+        value /= 100;
+    }
+    if (end == 1) {
+        out[0] = static_cast<char>('0' + value % 10);
     }
 }
 
@@ -32,12 +51,6 @@ void civilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsig
     day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
     month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
     year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
-}
-
-void appendUnsigned(std::uint64_t value, std::string& out) {
-    char digits[20];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
 }
 
 } // namespace
@@ -96,32 +109,42 @@ bool LocalTimestamp::convert(std::int64_t seconds) {
     return true;
 }
 
-bool LocalTimestamp::append(std::int64_t seconds, std::uint32_t nanoseconds, std::string& out) {
+char* LocalTimestamp::put(std::int64_t seconds, std::uint32_t nanoseconds, char* out) {
     if (!m_haveLast || seconds != m_lastSeconds) {
         m_lastValid = convert(seconds);
         m_lastSeconds = seconds;
         m_haveLast = true;
     }
     if (!m_lastValid) {
+        return nullptr;
+    }
+    std::memcpy(out, m_secondText, sizeof m_secondText);
+    out += sizeof m_secondText;
+    *out++ = '.';
+    putDigits(out, nanoseconds % kNanosecondsPerSecond, 9);
+    out += 9;
+    std::memcpy(out, m_offsetText, sizeof m_offsetText);
+    return out + sizeof m_offsetText;
+}
+
+bool LocalTimestamp::append(std::int64_t seconds, std::uint32_t nanoseconds, std::string& out) {
+    char text[kMaxText];
+    char* const end = put(seconds, nanoseconds, text);
+    if (end == nullptr) {
         return false;
     }
-    char fraction[10];
-    fraction[0] = '.';
-    putDigits(fraction + 1, nanoseconds % kNanosecondsPerSecond, 9);
-    out.append(m_secondText, sizeof m_secondText);
-    out.append(fraction, sizeof fraction);
-    out.append(m_offsetText, sizeof m_offsetText);
+    out.append(text, end);
     return true;
 }
 
-void LocalTimestamp::appendNanosecondCount(std::int64_t seconds, std::uint32_t nanoseconds,
-                                           std::string& out) {
+char* LocalTimestamp::putNanosecondCount(std::int64_t seconds, std::uint32_t nanoseconds,
+                                         char* out) {
     nanoseconds %= kNanosecondsPerSecond;
     // The count is whole * 10^9 + fraction in magnitude, with its sign in front.
     std::uint64_t whole = 0;
     std::uint32_t fraction = nanoseconds;
     if (seconds < 0) {
-        out.push_back('-');
+        *out++ = '-';
         // -(seconds * 10^9 + ns) = (-seconds - 1) * 10^9 + (10^9 - ns) when ns > 0.
         const std::uint64_t magnitude = 0 - static_cast<std::uint64_t>(seconds);
         if (nanoseconds == 0) {
@@ -134,13 +157,17 @@ void LocalTimestamp::appendNanosecondCount(std::int64_t seconds, std::uint32_t n
         whole = static_cast<std::uint64_t>(seconds);
     }
     if (whole == 0) {
-        appendUnsigned(fraction, out);
-        return;
+        return std::to_chars(out, out + 10, fraction).ptr;
     }
-    appendUnsigned(whole, out);
-    char digits[9];
-    putDigits(digits, fraction, 9);
-    out.append(digits, sizeof digits);
+    out = std::to_chars(out, out + 20, whole).ptr;
+    putDigits(out, fraction, 9);
+    return out + 9;
+}
+
+void LocalTimestamp::appendNanosecondCount(std::int64_t seconds, std::uint32_t nanoseconds,
+                                           std::string& out) {
+    char text[kMaxNanosecondCount];
+    out.append(text, putNanosecondCount(seconds, nanoseconds, text));
 }
 
 } // namespace zuzozav

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -15,11 +16,21 @@ public:
     /// (local mean time, before standard time zones) is rounded to the nearest minute and
     /// the clock time given for that offset, so the text still names the same moment.
     bool append(std::int64_t seconds, std::uint32_t nanoseconds, std::string& out);
+    /// The same text written at out, which has room for kMaxText bytes; returns its end,
+    /// or null (nothing written) where append returns false.
+    char* put(std::int64_t seconds, std::uint32_t nanoseconds, char* out);
+    /// The length of the longest text: "YYYY-MM-DDTHH:MM:SS.nnnnnnnnn+HH:MM".
+    static constexpr std::size_t kMaxText = 35;
 
     /// Appends seconds * 10^9 + nanoseconds as a decimal integer, exact over the whole
     /// range of seconds (which a 64-bit count of nanoseconds is not).
     static void appendNanosecondCount(std::int64_t seconds, std::uint32_t nanoseconds,
                                       std::string& out);
+    /// The same count written at out, which has room for kMaxNanosecondCount bytes;
+    /// returns its end.
+    static char* putNanosecondCount(std::int64_t seconds, std::uint32_t nanoseconds, char* out);
+    /// The length of the longest count: a sign, 20 digits of seconds and 9 of the fraction.
+    static constexpr std::size_t kMaxNanosecondCount = 30;
 
 private:
     /// Converts seconds into m_secondText; false when out of range.

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zuzozav::test {
 namespace {
@@ -131,6 +133,89 @@ TEST_F(RecordFileTest, JsonLinesGiveExactBytesInBase64WhereTheyAreNotUtf8) {
         "{\"path\":\"/m/.p\",\"name\":\".p\",\"type\":\"fifo\",\"size\":0,\"mtime\":null,"
         "\"mtime_ns\":253402300799000000000,\"hidden\":true,\"system\":true,"
         "\"media\":\"CD01-03\"}\n");
+}
+
+// The path and name fields of records written one after another, each as the plain
+// functions give it on its own: the writers keep the shared folder prefix's form between
+// records, which must never leak into a record of another folder.
+class SharedFolderTest : public RecordFileTest {
+protected:
+    struct PathAndName {
+        std::string path;
+        std::string name;
+    };
+
+    static const std::vector<PathAndName>& cases() {
+        static const std::vector<PathAndName> all = {
+            {"/m/plain/a", "a"},
+            {"/m/plain/b\xff", "b\xff"}, // invalid name, plain folder
+            {"/m/plain/c", "c"},         // the folder again after an invalid name
+            {"/m/bad\xc3/d", "d"},       // a sequence cut by the slash
+            {"/m/bad\xc3/e\"", "e\""},   // the same folder, a name to escape
+            {"/m/caf\xc3\xa9/f", "f"},   // valid UTF-8 in the folder
+            {"/m/q\"u,o/g", "g"},        // a folder that needs quotes in CSV
+            {"/m/q\"u,o/h", "h"},
+            {"/m/plain/a", "a"},            // back to a folder seen before
+            {"/m/plain/\xa9x", "\xa9x"},    // a name that starts with a continuation
+            {"/m/x\xe2\x82/\xac", "\xac"},  // a sequence split across the slash
+            {"name", "name"},               // no folder prefix
+            {"/m/other/tail", "unrelated"}, // a name that does not end the path
+            {"/m/plainx", "x"},             // a name not after a slash
+            {"", ""},
+        };
+        return all;
+    }
+
+    std::vector<DataRecord> records() const {
+        std::vector<DataRecord> out;
+        for (const PathAndName& c : cases()) {
+            DataRecord record;
+            record.path = c.path;
+            record.name = c.name;
+            out.push_back(record);
+        }
+        return out;
+    }
+
+    static std::string plainJson(std::string_view key, std::string_view text) {
+        std::string out = "\"" + std::string(key) + "\":";
+        if (!JsonLinesRecordWriter::AppendString(text, out)) {
+            out += ",\"" + std::string(key) + "_base64\":\"";
+            JsonLinesRecordWriter::AppendBase64(text, out);
+            out += "\"";
+        }
+        return out;
+    }
+
+    static std::string plainCsv(std::string_view text) {
+        if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+            return std::string(text);
+        }
+        std::string out = "\"";
+        for (const char c : text) {
+            out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        }
+        return out + "\"";
+    }
+};
+
+TEST_F(SharedFolderTest, JsonPathsAndNamesAreThoseOfEachRecordAlone) {
+    std::string expected;
+    for (const PathAndName& c : cases()) {
+        expected += "{" + plainJson("path", c.path) + "," + plainJson("name", c.name) +
+                    ",\"type\":\"file\",\"size\":0,\"mtime\":\"1970-01-01T01:00:00.000000000+"
+                    "01:00\",\"mtime_ns\":0,\"hidden\":false,\"system\":false}\n";
+    }
+    EXPECT_EQ(written(ExportFormat::Jsonl, false, records()), expected);
+}
+
+TEST_F(SharedFolderTest, CsvPathsAndNamesAreThoseOfEachRecordAlone) {
+    std::string expected = "path,name,type,size,mtime,mtime_ns,hidden,system\r\n";
+    for (const PathAndName& c : cases()) {
+        expected += plainCsv(c.path) + "," + plainCsv(c.name) +
+                    ",file,0,1970-01-01T01:00:00.000000000+01:00,0,false,false\r\n";
+    }
+    EXPECT_EQ(written(ExportFormat::Csv, false, records()), expected);
 }
 
 TEST(DataRecordWriterTypeTest, EveryTypeHasItsName) {
