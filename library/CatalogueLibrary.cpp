@@ -97,9 +97,10 @@ void CatalogueLibrary::open(const std::string& path, Access access, int busyTime
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     registerFunctions();
-    const int version = LibrarySchema::Check(m_db);
+    m_version = LibrarySchema::Check(m_db);
     if (access == Access::Read) {
-        m_empty = version == 0;
+        // An earlier version is read as it is: reading never changes the file.
+        m_empty = m_version == 0;
         return;
     }
     if (sqlite3_db_readonly(m_db, "main") == 1) {
@@ -115,8 +116,9 @@ void CatalogueLibrary::prepareForWriting() {
     execute("BEGIN IMMEDIATE");
     try {
         // Checked again inside the transaction: another process may have made it meanwhile.
-        LibrarySchema::Migrate(m_db, LibrarySchema::Check(m_db));
+        LibrarySchema::Migrate(m_db, LibrarySchema::Check(m_db), m_tables);
         execute("COMMIT");
+        m_version = LibrarySchema::kCurrentVersion;
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -169,6 +171,7 @@ std::int64_t CatalogueLibrary::addOne(const Addition& addition) {
     if (!addition.produce(inserter)) {
         throw LibraryError(LibraryError::Kind::Other, "the catalogue could not be read");
     }
+    inserter.finish();
     SqliteStatement path(m_db, "INSERT INTO catalogue_paths VALUES (?1, ?2, ?3)");
     for (std::size_t i = 0; i < info.paths.size(); ++i) {
         path.bind(1, id);
@@ -185,10 +188,13 @@ std::int64_t CatalogueLibrary::addOne(const Addition& addition) {
         media.step();
         media.reset();
     }
-    SqliteStatement finish(m_db, "UPDATE catalogues SET name = ?1, entry_count = ?2 WHERE id = ?3");
+    SqliteStatement finish(m_db, "UPDATE catalogues SET name = ?1, entry_count = ?2,"
+                                 " first_entry = ?3, last_entry = ?4 WHERE id = ?5");
     finish.bind(1, info.name.value_or(DefaultName(info, inserter.mediaLabels())));
     finish.bind(2, inserter.count());
-    finish.bind(3, id);
+    finish.bind(3, inserter.firstId());
+    finish.bind(4, inserter.lastId());
+    finish.bind(5, id);
     finish.step();
     return id;
 }
@@ -217,8 +223,8 @@ std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
     if (m_empty) {
         return 0;
     }
-    SqliteStatement select(m_db, query.sql());
-    query.bind(select, m_tables);
+    SqliteStatement select(m_db, query.sql(m_version, m_tables));
+    query.bind(select, m_tables, m_version);
     std::int64_t count = 0;
     DataRecord record;
     while (select.step()) {
@@ -227,12 +233,15 @@ std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
         const bool inReport = select.text(2) == "report";
         record.path = select.text(3);
         record.name = select.text(4);
-        record.fileType = FileType::File;
-        for (FileType type : {FileType::File, FileType::Folder, FileType::Symlink, FileType::Fifo,
-                              FileType::Socket, FileType::CharDevice, FileType::BlockDevice}) {
-            if (DataRecordWriter::TypeName(type) == select.text(5)) {
-                record.fileType = type;
-            }
+        if (m_version >= 2) {
+            const std::int64_t code = select.integer(5);
+            record.fileType =
+                code >= 0 && code <= LibraryEntryInserter::TypeCode(FileType::BlockDevice)
+                    ? static_cast<FileType>(code)
+                    : FileType::File;
+        } else {
+            record.fileType =
+                LibraryEntryInserter::TypeOfName(select.text(5)).value_or(FileType::File);
         }
         record.size = static_cast<std::uint64_t>(select.integer(6));
         record.mtimeSeconds = select.integer(7);
@@ -309,10 +318,12 @@ bool CatalogueLibrary::renameCatalogue(std::int64_t id, std::string_view name) {
 }
 
 bool CatalogueLibrary::forgetCatalogue(std::int64_t id) {
-    // One transaction: the entries and the catalogue go together or not at all.
+    // One transaction: the entries, their index rows and the catalogue go together or not
+    // at all.
     execute("BEGIN IMMEDIATE");
     try {
-        for (const char* sql : {"DELETE FROM entries WHERE catalogue_id = ?1",
+        forgetEntries(id);
+        for (const char* sql : {"DELETE FROM folders WHERE catalogue_id = ?1",
                                 "DELETE FROM catalogue_paths WHERE catalogue_id = ?1",
                                 "DELETE FROM catalogue_media WHERE catalogue_id = ?1"}) {
             SqliteStatement remove(m_db, sql);
@@ -331,6 +342,35 @@ bool CatalogueLibrary::forgetCatalogue(std::int64_t id) {
         }
         throw;
     }
+}
+
+void CatalogueLibrary::forgetEntries(std::int64_t id) {
+    SqliteStatement range(m_db, "SELECT first_entry, last_entry FROM catalogues WHERE id = ?1");
+    range.bind(1, id);
+    if (!range.step() || range.isNull(0)) {
+        return;
+    }
+    const std::int64_t first = range.integer(0);
+    const std::int64_t last = range.integer(1);
+    // A contentless index forgets a row when told the text it was given.
+    SqliteStatement names(m_db, "SELECT id, name FROM entries WHERE id BETWEEN ?1 AND ?2");
+    SqliteStatement unindex(m_db, "INSERT INTO entry_names (entry_names, rowid, name_upper)"
+                                  " VALUES ('delete', ?1, ?2)");
+    names.bind(1, first);
+    names.bind(2, last);
+    std::string upper;
+    while (names.step()) {
+        upper.assign(names.text(1));
+        m_tables.upperCase(upper);
+        unindex.bind(1, names.integer(0));
+        unindex.bind(2, LibraryEntryInserter::IndexText(upper));
+        unindex.step();
+        unindex.reset();
+    }
+    SqliteStatement remove(m_db, "DELETE FROM entries WHERE id BETWEEN ?1 AND ?2");
+    remove.bind(1, first);
+    remove.bind(2, last);
+    remove.step();
 }
 
 } // namespace zuzozav

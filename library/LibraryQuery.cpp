@@ -1,11 +1,24 @@
 #include "library/LibraryQuery.h"
 
+#include "library/LibraryEntryInserter.h"
+#include "library/LibrarySchema.h"
 #include "library/SqliteStatement.h"
 #include "platform/CharacterTables.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace zuzozav {
 
 std::string LibraryQuery::sql() const {
+    return indexedSql(false);
+}
+
+std::string LibraryQuery::sql(int schemaVersion, const CharacterTables& tables) const {
+    return schemaVersion >= 2 ? indexedSql(usesNameIndex(tables)) : version1Sql();
+}
+
+std::string LibraryQuery::version1Sql() const {
     std::string sql =
         "SELECT c.id, c.name, c.kind, e.path, e.name, e.type, e.size, e.mtime, e.mtime_nsec,"
         " e.hidden, e.system, e.media"
@@ -27,6 +40,44 @@ std::string LibraryQuery::sql() const {
     if (type) {
         sql += " AND e.type = ?3";
     }
+    appendSizeAndTimeFilters(sql);
+    sql += " ORDER BY e.catalogue_id, e.path";
+    return sql;
+}
+
+std::string LibraryQuery::indexedSql(bool withIndex) const {
+    constexpr const char* kPath = "CASE WHEN e.flags & 4 THEN f.path ELSE f.path || e.name END";
+    std::string sql = std::string("SELECT c.id, c.name, c.kind, ") + kPath +
+                      " AS path, e.name, e.type, e.size, e.mtime, e.mtime_ns, e.flags & 1,"
+                      " e.flags >> 1 & 1, e.media"
+                      " FROM entries AS e JOIN folders AS f ON f.id = e.folder_id"
+                      " JOIN catalogues AS c ON c.id = f.catalogue_id WHERE 1";
+    // The index gives the entries whose names hold the pattern's trigrams; the test that
+    // follows keeps those that hold the pattern, exactly as a search without it does.
+    if (withIndex) {
+        sql += " AND e.id IN (SELECT rowid FROM entry_names WHERE entry_names MATCH ?8)";
+    }
+    const std::string subject =
+        matchesPath() ? std::string("zuzozav_upper(") + kPath + ")" : "zuzozav_upper(e.name)";
+    if (match == Match::Substring) {
+        sql += " AND instr(" + subject + ", ?1) > 0";
+    } else if (match == Match::Glob) {
+        sql += " AND zuzozav_fnmatch(?1, " + subject + ")";
+    }
+    if (catalogueId) {
+        // A catalogue's entries are a range of ids: read that range only.
+        sql += " AND e.id BETWEEN (SELECT first_entry FROM catalogues WHERE id = ?2)"
+               " AND (SELECT last_entry FROM catalogues WHERE id = ?2) AND f.catalogue_id = ?2";
+    }
+    if (type) {
+        sql += " AND e.type = ?3";
+    }
+    appendSizeAndTimeFilters(sql);
+    sql += " ORDER BY f.catalogue_id, path, e.id";
+    return sql;
+}
+
+void LibraryQuery::appendSizeAndTimeFilters(std::string& sql) const {
     if (minSize) {
         sql += " AND e.size >= ?4";
     }
@@ -39,8 +90,15 @@ std::string LibraryQuery::sql() const {
     if (olderThan) {
         sql += " AND e.mtime < ?7";
     }
-    sql += " ORDER BY e.catalogue_id, e.path";
-    return sql;
+}
+
+bool LibraryQuery::usesNameIndex(const CharacterTables& tables) const {
+    if (match != Match::Substring || matchesPath()) {
+        return false;
+    }
+    std::string upper = pattern;
+    tables.upperCase(upper);
+    return !indexQueryFor(upper).empty();
 }
 
 namespace {
@@ -54,17 +112,33 @@ std::int64_t clampedSize(std::uint64_t size) {
 } // namespace
 
 void LibraryQuery::bind(SqliteStatement& statement, const CharacterTables& tables) const {
+    bindValues(statement, tables, kCurrentSchema, false);
+}
+
+void LibraryQuery::bind(SqliteStatement& statement, const CharacterTables& tables,
+                        int schemaVersion) const {
+    bindValues(statement, tables, schemaVersion, schemaVersion >= 2 && usesNameIndex(tables));
+}
+
+void LibraryQuery::bindValues(SqliteStatement& statement, const CharacterTables& tables,
+                              int schemaVersion, bool withIndex) const {
     if (match == Match::Substring) {
         std::string upper = pattern;
         tables.upperCase(upper);
         statement.bind(1, upper);
+        if (withIndex) {
+            statement.bind(8, indexQueryFor(upper));
+        }
     } else if (match == Match::Glob) {
         statement.bind(1, UpperCaseGlob(pattern, tables));
     }
     if (catalogueId) {
         statement.bind(2, *catalogueId);
     }
-    if (type) {
+    if (type && schemaVersion >= 2) {
+        const auto code = LibraryEntryInserter::TypeOfName(*type);
+        statement.bind(3, code ? LibraryEntryInserter::TypeCode(*code) : std::int64_t{-1});
+    } else if (type) {
         statement.bind(3, *type);
     }
     if (minSize) {
@@ -99,6 +173,53 @@ std::string LibraryQuery::UpperCaseGlob(const std::string& pattern, const Charac
         from = close + 2;
     }
     return out;
+}
+
+} // namespace zuzozav
+
+namespace zuzozav {
+
+std::string LibraryQuery::indexQueryFor(const std::string& pattern) {
+    // The index reads UTF-8 characters; a pattern that is not UTF-8, or is shorter than a
+    // trigram, is searched without it. Upper-casing keeps both true or false.
+    if (LibraryEntryInserter::IndexText(pattern) != std::string_view(pattern)) {
+        return {};
+    }
+    std::vector<std::size_t> starts; // where each character begins
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if ((static_cast<unsigned char>(pattern[i]) & 0xC0) != 0x80) {
+            starts.push_back(i);
+        }
+    }
+    if (starts.size() < 3) {
+        return {};
+    }
+    starts.push_back(pattern.size());
+    // Trigrams that cover the pattern without overlapping, and the last one: enough to
+    // leave few names to test, and each one more is another list to read.
+    const std::size_t trigrams = starts.size() - 3;
+    std::string query = "(";
+    for (std::size_t t = 0; t < trigrams + 3; t += 3) {
+        const std::size_t at = std::min(t, trigrams - 1);
+        std::string trigram = pattern.substr(starts[at], starts[at + 3] - starts[at]);
+        std::string quoted = "\"";
+        for (char c : trigram) {
+            quoted += c;
+            if (c == '"') {
+                quoted += '"';
+            }
+        }
+        quoted += '"';
+        query += (query.size() > 1 ? " AND " : "") + quoted;
+        if (at == trigrams - 1) {
+            break;
+        }
+    }
+    // Names that are not UTF-8 are indexed under one token and always tested.
+    query += ") OR \"";
+    query += LibraryEntryInserter::kOddNameToken;
+    query += '"';
+    return query;
 }
 
 } // namespace zuzozav

@@ -33,14 +33,36 @@ public:
     bool matchesPath() const { return pattern.find('/') != std::string::npos; }
 
     /// The SELECT of the matching entries with their catalogue's name, id and kind,
-    /// ordered by catalogue, then path.
+    /// ordered by catalogue, then path, for a library of the current schema version,
+    /// reading every name.
     std::string sql() const;
-    /// Binds the values of sql's parameters; the pattern upper-cased with tables.
+    /// The same for a library of schemaVersion (an earlier one is searched as it is),
+    /// through the name index where it helps.
+    std::string sql(int schemaVersion, const CharacterTables& tables) const;
+    /// Binds the values of sql()'s parameters; the pattern upper-cased with tables.
     void bind(SqliteStatement& statement, const CharacterTables& tables) const;
+    /// Binds the values of sql(schemaVersion, tables)'s parameters.
+    void bind(SqliteStatement& statement, const CharacterTables& tables, int schemaVersion) const;
+    /// Whether a search of the current schema reads the name index rather than every
+    /// name: a substring of 3 or more UTF-8 characters upper-cased, not of the path.
+    bool usesNameIndex(const CharacterTables& tables) const;
+
+    /// The full-text query for the entries whose names may hold upperPattern: the
+    /// trigrams of it, or of names the index cannot read; empty when the index cannot
+    /// help (fewer than 3 characters, or not UTF-8).
+    static std::string indexQueryFor(const std::string& upperPattern);
 
     /// A shell pattern upper-cased as names are, but for the names of character classes
     /// ("[:alpha:]"), which fnmatch knows in lower case only.
     static std::string UpperCaseGlob(const std::string& pattern, const CharacterTables& tables);
+
+private:
+    static constexpr int kCurrentSchema = 2;
+    std::string version1Sql() const;
+    std::string indexedSql(bool withIndex) const;
+    void bindValues(SqliteStatement& statement, const CharacterTables& tables, int schemaVersion,
+                    bool withIndex) const;
+    void appendSizeAndTimeFilters(std::string& sql) const;
 };
 
 } // namespace zuzozav
