@@ -5,14 +5,17 @@
 #include "library/LibraryError.h"
 #include "library/LibraryQuery.h"
 #include "library/LibrarySchema.h"
+#include "library/NameTrigrams.h"
 #include "library/SqliteStatement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fnmatch.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace zuzozav {
 namespace {
@@ -113,6 +116,9 @@ void CatalogueLibrary::prepareForWriting() {
     // WAL: readers (a search) go on while a catalogue is added.
     execute("PRAGMA journal_mode = WAL");
     execute("PRAGMA foreign_keys = ON");
+    // A catalogue of a million entries writes about 90 MB: pages kept in memory until the
+    // commit are not read back.
+    execute("PRAGMA cache_size = -131072");
     execute("BEGIN IMMEDIATE");
     try {
         // Checked again inside the transaction: another process may have made it meanwhile.
@@ -225,6 +231,9 @@ std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
     }
     SqliteStatement select(m_db, query.sql(m_version, m_tables));
     query.bind(select, m_tables, m_version);
+    if (m_version >= 2 && query.usesNameIndex(m_tables)) {
+        select.bind(LibraryQuery::kIndexParameter, rarestTrigramsQuery(query));
+    }
     std::int64_t count = 0;
     DataRecord record;
     while (select.step()) {
@@ -253,6 +262,31 @@ std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
         ++count;
     }
     return count;
+}
+
+std::string CatalogueLibrary::rarestTrigramsQuery(const LibraryQuery& query) {
+    // The two rarest trigrams leave few names to test, and reading a common trigram's
+    // list costs more than testing the names the rarest two leave.
+    constexpr std::size_t kTrigramsRead = 2;
+    std::string upper = query.pattern;
+    m_tables.upperCase(upper);
+    std::vector<std::pair<std::int64_t, std::string_view>> byCount;
+    SqliteStatement count(m_db, "SELECT entries FROM trigram_counts WHERE key = ?1");
+    for (std::string_view trigram : NameTrigrams::Of(upper)) {
+        count.bind(1, NameTrigrams::Key(trigram));
+        byCount.emplace_back(count.step() ? count.integer(0) : 0, trigram);
+        count.reset();
+    }
+    std::sort(byCount.begin(), byCount.end());
+    std::vector<std::string_view> chosen;
+    for (const auto& [entries, trigram] : byCount) {
+        if (chosen.size() == kTrigramsRead ||
+            std::find(chosen.begin(), chosen.end(), trigram) != chosen.end()) {
+            continue;
+        }
+        chosen.push_back(trigram);
+    }
+    return NameTrigrams::MatchText(chosen);
 }
 
 std::vector<LibraryCatalogue> CatalogueLibrary::catalogues() {
@@ -359,14 +393,17 @@ void CatalogueLibrary::forgetEntries(std::int64_t id) {
     names.bind(1, first);
     names.bind(2, last);
     std::string upper;
+    std::unordered_map<std::int64_t, std::int64_t> counts;
     while (names.step()) {
         upper.assign(names.text(1));
         m_tables.upperCase(upper);
         unindex.bind(1, names.integer(0));
-        unindex.bind(2, LibraryEntryInserter::IndexText(upper));
+        unindex.bind(2, NameTrigrams::IndexText(upper));
         unindex.step();
         unindex.reset();
+        LibraryEntryInserter::CountTrigrams(names.integer(0), upper, counts, -1);
     }
+    LibraryEntryInserter::StoreTrigramCounts(m_db, counts);
     SqliteStatement remove(m_db, "DELETE FROM entries WHERE id BETWEEN ?1 AND ?2");
     remove.bind(1, first);
     remove.bind(2, last);

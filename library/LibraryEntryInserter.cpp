@@ -1,6 +1,7 @@
 #include "library/LibraryEntryInserter.h"
 
 #include "export/DataRecordWriter.h"
+#include "library/NameTrigrams.h"
 #include "platform/CharacterTables.h"
 
 #include <algorithm>
@@ -12,50 +13,6 @@ namespace {
 constexpr std::int64_t kHidden = 1;
 constexpr std::int64_t kSystem = 2;
 constexpr std::int64_t kPathIsFolder = 4;
-
-// Whether text is well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF), the text the index's tokenizer reads as a search does.
-bool isUtf8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size;) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint32_t lowest = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            lowest = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            lowest = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            lowest = 0x10000;
-        } else {
-            return false;
-        }
-        if (size - i < length) {
-            return false;
-        }
-        std::uint32_t value = lead & (0x7Fu >> length);
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) {
-                return false;
-            }
-            value = value << 6 | (bytes[i + k] & 0x3Fu);
-        }
-        if (value < lowest || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF) ||
-            (value & 0xFFFE) == 0xFFFE) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -77,8 +34,32 @@ std::optional<FileType> LibraryEntryInserter::TypeOfName(std::string_view name) 
     return std::nullopt;
 }
 
-std::string_view LibraryEntryInserter::IndexText(std::string_view upperName) {
-    return isUtf8(upperName) ? upperName : kOddNameToken;
+void LibraryEntryInserter::CountTrigrams(std::int64_t id, std::string_view upperName,
+                                         std::unordered_map<std::int64_t, std::int64_t>& counts,
+                                         std::int64_t change) {
+    if (id % kCountEvery != 0) {
+        return;
+    }
+    if (!NameTrigrams::IsUtf8(upperName)) {
+        counts[NameTrigrams::Key(NameTrigrams::kOddNameToken)] += change;
+        return;
+    }
+    NameTrigrams::ForEach(upperName, [&counts, change](std::string_view trigram) {
+        counts[NameTrigrams::Key(trigram)] += change;
+    });
+}
+
+void LibraryEntryInserter::StoreTrigramCounts(
+    sqlite3* db, const std::unordered_map<std::int64_t, std::int64_t>& counts) {
+    SqliteStatement add(db, "INSERT INTO trigram_counts (key, entries) VALUES (?1, ?2)"
+                            " ON CONFLICT (key) DO UPDATE SET entries = entries + ?2");
+    for (const auto& [key, count] : counts) {
+        add.bind(1, key);
+        add.bind(2, count);
+        add.step();
+        add.reset();
+    }
+    SqliteStatement::Execute(db, "DELETE FROM trigram_counts WHERE entries <= 0");
 }
 
 std::int64_t LibraryEntryInserter::folderOf(std::string_view folderPath) {
@@ -139,12 +120,16 @@ bool LibraryEntryInserter::write(const DataRecord& record) {
     m_upper.assign(record.name);
     m_tables.upperCase(m_upper);
     m_insertName.bind(1, id);
-    m_insertName.bind(2, IndexText(m_upper));
+    m_insertName.bind(2, NameTrigrams::IndexText(m_upper));
+    CountTrigrams(id, m_upper, m_trigramCounts, 1);
     m_insertName.step();
     m_insertName.reset();
     return true;
 }
 
-void LibraryEntryInserter::finish() {}
+void LibraryEntryInserter::finish() {
+    StoreTrigramCounts(m_db, m_trigramCounts);
+    m_trigramCounts.clear();
+}
 
 } // namespace zuzozav

@@ -16,8 +16,9 @@ namespace zuzozav {
 class CharacterTables;
 
 /// Stores the records of one catalogue as rows of the folders, entries and entry_names
-/// tables, inside the library's open transaction, and notes the media labels met, in
-/// order. The entries get consecutive ids from firstId to lastId.
+/// tables and counts their trigrams into trigram_counts, inside the library's open
+/// transaction, and notes the media labels met, in order. The entries get consecutive
+/// ids from firstId to lastId.
 class LibraryEntryInserter final : public DataRecordSink {
 public:
     /// report: the records are an archive report's and their media labels are kept.
@@ -25,8 +26,21 @@ public:
                          const CharacterTables& tables);
 
     bool write(const DataRecord& record) override;
-    /// Writes what is still held back; call once the last record is written.
+    /// Writes what is still held back (the trigram counts); call once after the last
+    /// record.
     void finish();
+    /// Only the names of entries whose id is a multiple of this are counted in
+    /// trigram_counts: a sample tells the rare trigrams from the common ones as well as
+    /// a full count, for a sixteenth of the work.
+    static constexpr std::int64_t kCountEvery = 16;
+    /// Adds change (+1 or -1) to counts for each trigram of the upper-cased name of entry
+    /// id, when that entry is one of the sample.
+    static void CountTrigrams(std::int64_t id, std::string_view upperName,
+                              std::unordered_map<std::int64_t, std::int64_t>& counts,
+                              std::int64_t change);
+    /// Adds counts to trigram_counts, dropping the rows that come to 0 or less.
+    static void StoreTrigramCounts(sqlite3* db,
+                                   const std::unordered_map<std::int64_t, std::int64_t>& counts);
 
     std::int64_t count() const { return m_count; }
     /// The ids of the entries written; lastId < firstId when there are none.
@@ -38,12 +52,6 @@ public:
     /// type name.
     static std::int64_t TypeCode(FileType type) { return static_cast<std::int64_t>(type); }
     static std::optional<FileType> TypeOfName(std::string_view name);
-    /// What entry_names holds for a name already upper-cased: the name, or for a name
-    /// that is not UTF-8 (whose characters the index would read otherwise than a
-    /// search does) a token every search reads.
-    static std::string_view IndexText(std::string_view upperName);
-    /// The token IndexText gives a name that is not UTF-8.
-    static constexpr std::string_view kOddNameToken = "\x01\x01\x01";
 
 private:
     std::int64_t folderOf(std::string_view folderPath);
@@ -61,6 +69,7 @@ private:
     std::vector<std::string> m_mediaLabels;
     std::set<std::string, std::less<>> m_seenLabels;
     std::unordered_map<std::string, std::int64_t> m_folders;
+    std::unordered_map<std::int64_t, std::int64_t> m_trigramCounts; ///< by NameTrigrams::Key
     std::string m_lastFolder;
     std::int64_t m_lastFolderId = -1;
     std::string m_upper;

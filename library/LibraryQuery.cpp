@@ -1,7 +1,7 @@
 #include "library/LibraryQuery.h"
 
 #include "library/LibraryEntryInserter.h"
-#include "library/LibrarySchema.h"
+#include "library/NameTrigrams.h"
 #include "library/SqliteStatement.h"
 #include "platform/CharacterTables.h"
 
@@ -98,7 +98,7 @@ bool LibraryQuery::usesNameIndex(const CharacterTables& tables) const {
     }
     std::string upper = pattern;
     tables.upperCase(upper);
-    return !indexQueryFor(upper).empty();
+    return NameTrigrams::IsUtf8(upper) && !NameTrigrams::Of(upper).empty();
 }
 
 namespace {
@@ -127,7 +127,7 @@ void LibraryQuery::bindValues(SqliteStatement& statement, const CharacterTables&
         tables.upperCase(upper);
         statement.bind(1, upper);
         if (withIndex) {
-            statement.bind(8, indexQueryFor(upper));
+            statement.bind(kIndexParameter, NameTrigrams::MatchText(NameTrigrams::Of(upper)));
         }
     } else if (match == Match::Glob) {
         statement.bind(1, UpperCaseGlob(pattern, tables));
@@ -173,53 +173,6 @@ std::string LibraryQuery::UpperCaseGlob(const std::string& pattern, const Charac
         from = close + 2;
     }
     return out;
-}
-
-} // namespace zuzozav
-
-namespace zuzozav {
-
-std::string LibraryQuery::indexQueryFor(const std::string& pattern) {
-    // The index reads UTF-8 characters; a pattern that is not UTF-8, or is shorter than a
-    // trigram, is searched without it. Upper-casing keeps both true or false.
-    if (LibraryEntryInserter::IndexText(pattern) != std::string_view(pattern)) {
-        return {};
-    }
-    std::vector<std::size_t> starts; // where each character begins
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        if ((static_cast<unsigned char>(pattern[i]) & 0xC0) != 0x80) {
-            starts.push_back(i);
-        }
-    }
-    if (starts.size() < 3) {
-        return {};
-    }
-    starts.push_back(pattern.size());
-    // Trigrams that cover the pattern without overlapping, and the last one: enough to
-    // leave few names to test, and each one more is another list to read.
-    const std::size_t trigrams = starts.size() - 3;
-    std::string query = "(";
-    for (std::size_t t = 0; t < trigrams + 3; t += 3) {
-        const std::size_t at = std::min(t, trigrams - 1);
-        std::string trigram = pattern.substr(starts[at], starts[at + 3] - starts[at]);
-        std::string quoted = "\"";
-        for (char c : trigram) {
-            quoted += c;
-            if (c == '"') {
-                quoted += '"';
-            }
-        }
-        quoted += '"';
-        query += (query.size() > 1 ? " AND " : "") + quoted;
-        if (at == trigrams - 1) {
-            break;
-        }
-    }
-    // Names that are not UTF-8 are indexed under one token and always tested.
-    query += ") OR \"";
-    query += LibraryEntryInserter::kOddNameToken;
-    query += '"';
-    return query;
 }
 
 } // namespace zuzozav

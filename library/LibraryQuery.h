@@ -46,11 +46,10 @@ public:
     /// Whether a search of the current schema reads the name index rather than every
     /// name: a substring of 3 or more UTF-8 characters upper-cased, not of the path.
     bool usesNameIndex(const CharacterTables& tables) const;
-
-    /// The full-text query for the entries whose names may hold upperPattern: the
-    /// trigrams of it, or of names the index cannot read; empty when the index cannot
-    /// help (fewer than 3 characters, or not UTF-8).
-    static std::string indexQueryFor(const std::string& upperPattern);
+    /// The parameter of the index's full-text query in sql(schemaVersion, tables): bind
+    /// gives every trigram of the pattern; a caller that knows which are rare may bind
+    /// fewer of them.
+    static constexpr int kIndexParameter = 8;
 
     /// A shell pattern upper-cased as names are, but for the names of character classes
     /// ("[:alpha:]"), which fnmatch knows in lower case only.

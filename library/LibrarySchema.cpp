@@ -60,7 +60,8 @@ CREATE INDEX entries_by_catalogue ON entries (catalogue_id);
 // catalogue have consecutive ids (a catalogue is added in one transaction), which the
 // catalogue records in place of an index on entries. entry_names holds the trigrams of
 // each name upper-cased as the listing upper-cases names: a search for 3 or more
-// characters reads the few entries whose names hold all the pattern's trigrams.
+// characters reads the few entries whose names hold the pattern's rarest trigrams
+// (trigram_counts tells which), and tests those.
 constexpr std::string_view kVersion2 = R"sql(
 CREATE TABLE catalogues (
     id          INTEGER PRIMARY KEY,
@@ -108,6 +109,11 @@ CREATE VIRTUAL TABLE entry_names USING fts5 (
     -- token every search reads as well.
     name_upper, tokenize = 'trigram case_sensitive 1', content = '', detail = none,
     columnsize = 0
+);
+INSERT INTO entry_names (entry_names, rank) VALUES ('hashsize', 33554432);
+CREATE TABLE trigram_counts (     -- how often each trigram occurs in the names of the
+    key     INTEGER PRIMARY KEY,  -- entries whose id is a multiple of 16: a search reads
+    entries INTEGER NOT NULL      -- the rarest. key: FNV-1a (64 bits) of its bytes
 );
 CREATE VIEW entry_paths AS      -- the entries as exported, with their paths and catalogue
 SELECT e.id, f.catalogue_id,
