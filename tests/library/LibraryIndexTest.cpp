@@ -320,5 +320,32 @@ TEST_F(LibraryIndexTest, ForgettingACatalogueForgetsItsIndexRowsAndFolders) {
     EXPECT_EQ(searchAll(library, {LibraryQuery::Match::Substring, "img"}).size(), 3u);
 }
 
+TEST_F(LibraryIndexTest, ForgettingEveryCatalogueLeavesNoIndexRowsOrCounts) {
+    const std::string path = m_tree.path("library.sqlite");
+    {
+        CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
+        // Enough entries that some fall in the sample trigram_counts is made of.
+        std::vector<TestEntry> entries = homeEntries();
+        for (int i = 0; i < 40; ++i) {
+            entries.push_back(
+                {"/home/u/many/Name " + std::to_string(i), FileType::File, 1, kJan2020, ""});
+        }
+        library.add({TestAddition(entries, false), TestAddition(cdEntries(), true)});
+        EXPECT_GT(rawValue(path, "SELECT count(*) FROM trigram_counts"), 0);
+        EXPECT_TRUE(library.forgetCatalogue(2));
+        EXPECT_TRUE(library.forgetCatalogue(1));
+    }
+    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM trigram_counts"), 0);
+    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entries"), 0);
+    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM folders"), 0);
+    for (const char* trigram : {"NAM", "IMG", "\x01\x01\x01", "ÉTÉ"}) {
+        EXPECT_EQ(rawValue(path, std::string("SELECT count(*) FROM entry_names WHERE entry_names"
+                                             " MATCH '\"") +
+                                     trigram + "\"'"),
+                  0)
+            << trigram;
+    }
+}
+
 } // namespace
 } // namespace zuzozav::test
