@@ -9,7 +9,10 @@
 # benchmark tree (tmpfs), as a ratio to the export alone. Prints a Markdown table.
 #
 #   bench/library.sh [--entries N] [--catalogues N] [--queries N] [--cold-queries N]
-#                    [--grep-queries N] [--tree-entries N] [--keep]
+#                    [--grep-queries N] [--tree-entries N] [--keep] [--reuse DIR]
+#
+# --reuse DIR takes the library, exports and plocate database of an earlier run kept with
+# --keep (DIR is its folder under /var/tmp) instead of making them again.
 #
 # Builds a Release build in build-bench-release/ (ZUZOZAV_BENCH_BUILD overrides) and works
 # under /var/tmp (ZUZOZAV_BENCH_DISK overrides; not a tmpfs) and /dev/shm
@@ -25,6 +28,7 @@ cold_queries=200
 grep_queries=5
 tree_entries=1000000
 keep=0
+reuse=
 while [ $# -gt 0 ]; do
     case "$1" in
     --entries) entries=$2; shift 2 ;;
@@ -34,8 +38,10 @@ while [ $# -gt 0 ]; do
     --grep-queries) grep_queries=$2; shift 2 ;;
     --tree-entries) tree_entries=$2; shift 2 ;;
     --keep) keep=1; shift ;;
+    --reuse) reuse=$2; shift 2 ;;
     *) echo "usage: bench/library.sh [--entries N] [--catalogues N] [--queries N]" \
-        "[--cold-queries N] [--grep-queries N] [--tree-entries N] [--keep]" >&2; exit 2 ;;
+        "[--cold-queries N] [--grep-queries N] [--tree-entries N] [--keep] [--reuse DIR]" >&2
+        exit 2 ;;
     esac
 done
 
@@ -60,21 +66,35 @@ nice -n 10 cmake --build "$build_dir" -j2 --target zuzozav-cli zuzozav_make_libr
     zuzozav_make_tree >/dev/null
 cli=$build_dir/zuzozav-cli
 
-disk=$(mktemp -d "${ZUZOZAV_BENCH_DISK:-/var/tmp}/zuzozav-library.XXXXXX")
+if [ -n "$reuse" ]; then
+    disk=$reuse
+    keep_disk=1
+else
+    disk=$(mktemp -d "${ZUZOZAV_BENCH_DISK:-/var/tmp}/zuzozav-library.XXXXXX")
+    keep_disk=$keep
+fi
 shm=$(mktemp -d "${ZUZOZAV_BENCH_TMPFS:-/dev/shm}/zuzozav-library.XXXXXX")
-cleanup() { [ "$keep" = 1 ] || rm -rf "$disk" "$shm"; }
+cleanup() {
+    [ "$keep_disk" = 1 ] || rm -rf "$disk"
+    [ "$keep" = 1 ] || rm -rf "$shm"
+}
 trap cleanup EXIT
 notes=$shm/notes.txt
 : >"$notes"
 note() { echo "$*" >>"$notes"; say "$*"; }
 
-say "making the library: $entries entries in $catalogues catalogues under $disk"
-start=$(date +%s.%N)
-nice -n 10 "$build_dir/bench/zuzozav_make_library" "$disk/lib" --entries "$entries" \
-    --catalogues "$catalogues" 2>/dev/null
-made=$(echo "$(date +%s.%N) - $start" | bc)
 library=$disk/lib/library.sqlite
-note "library made in $(printf %.0f "$made") s (generator, jsonl and paths included)"
+if [ -z "$reuse" ]; then
+    say "making the library: $entries entries in $catalogues catalogues under $disk"
+    start=$(date +%s.%N)
+    nice -n 10 "$build_dir/bench/zuzozav_make_library" "$disk/lib" --entries "$entries" \
+        --catalogues "$catalogues" 2>/dev/null
+    made=$(echo "$(date +%s.%N) - $start" | bc)
+    note "library made in $(printf %.0f "$made") s (generator, jsonl and paths included)"
+else
+    entries=$(wc -l <"$disk/lib/paths.txt")
+    note "library, exports and plocate database reused from $disk"
+fi
 
 drop_caches() { sync && echo 3 >/proc/sys/vm/drop_caches; }
 can_drop=1
@@ -84,10 +104,12 @@ if ! (echo 3 >/proc/sys/vm/drop_caches) 2>/dev/null; then
 fi
 
 plocate_db=
-if command -v plocate-build >/dev/null; then
+if [ -n "$reuse" ] && [ -f "$disk/plocate.db" ]; then
+    plocate_db=$disk/plocate.db
+elif command -v plocate-build >/dev/null; then
     say "building the plocate database"
     start=$(date +%s.%N)
-    if nice -n 10 plocate-build --plaintext "$disk/lib/paths.txt" "$disk/plocate.db" 2>/dev/null; then
+    if nice -n 10 plocate-build -l no --plaintext "$disk/lib/paths.txt" "$disk/plocate.db" 2>/dev/null; then
         note "plocate-build of the same paths: $(printf %.0f "$(echo "$(date +%s.%N) - $start" | bc)") s"
         plocate_db=$disk/plocate.db
     else
@@ -100,7 +122,7 @@ fi
 export cli library disk shm queries cold_queries grep_queries can_drop plocate_db entries
 say "timing the searches"
 python3 - <<'PY' >"$shm/search.md"
-import os, resource, statistics, subprocess, time
+import os, random, statistics, subprocess, time
 cli, library = os.environ["cli"], os.environ["library"]
 disk = os.environ["disk"]
 queries, cold_n = int(os.environ["queries"]), int(os.environ["cold_queries"])
@@ -111,10 +133,18 @@ env = dict(os.environ, LC_ALL="C.UTF-8")
 def find(pattern):
     return [cli, "--library-file", library, "--find", pattern]
 
-def run(argv):
+peak = {"kb": 0}
+
+def run(argv, note_peak=False):
     start = time.perf_counter()
-    out = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env).stdout
-    return time.perf_counter() - start, out.count(b"\n")
+    child = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    out = child.stdout.read()
+    _, _, usage = os.wait4(child.pid, 0)
+    child.returncode = 0
+    elapsed = time.perf_counter() - start
+    if note_peak:
+        peak["kb"] = max(peak["kb"], usage.ru_maxrss)
+    return elapsed, out.count(b"\n")
 
 def drop():
     os.sync()
@@ -128,10 +158,31 @@ def p99(values):
 def ms(seconds):
     return f"{seconds * 1000:.1f}"
 
-# Patterns: distinct, 3 or more characters, each matching 1 to 100 entries.
+# Patterns: distinct, 3 or more characters, each matching 1 to 100 entries; the
+# generator's candidates, then more taken the same way from names at random.
+def more_candidates():
+    rng = random.Random(7)
+    paths = os.path.join(disk, "lib", "paths.txt")
+    size = os.path.getsize(paths)
+    with open(paths, "rb") as f:
+        while True:
+            f.seek(rng.randrange(size))
+            f.readline()
+            name = f.readline().rstrip(b"\n").rsplit(b"/", 1)[-1].decode("utf-8", "surrogateescape")
+            if len(name) < 4:
+                continue
+            start = rng.randrange(len(name) - 3)
+            yield name[start:start + 4 + rng.randrange(9)]
+
+def candidates():
+    for line in open(os.path.join(disk, "lib", "patterns.txt"), encoding="utf-8", errors="surrogateescape"):
+        yield line.rstrip("\n")
+    yield from more_candidates()
+
 seen, patterns, counts = set(), [], []
-for line in open(os.path.join(disk, "lib", "patterns.txt"), encoding="utf-8", errors="surrogateescape"):
-    p = line.rstrip("\n")
+for p in candidates():
+    if p.startswith("-") or "\\" in p:
+        continue
     if len(p) < 3 or p.upper() in seen:
         continue
     seen.add(p.upper())
@@ -142,8 +193,9 @@ for line in open(os.path.join(disk, "lib", "patterns.txt"), encoding="utf-8", er
     if len(patterns) == queries:
         break
 rows = []
-hot = [run(find(p))[0] for p in patterns]
-rss = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+start = [run([cli, "--version"])[0] for _ in range(20)]
+hot = [run(find(p), True)[0] for p in patterns]
+rss = peak["kb"] / 1024
 rows.append(("zuzozav-cli --find, hot", len(hot), statistics.median(hot), p99(hot), max(hot)))
 if can_drop:
     cold = []
@@ -182,12 +234,14 @@ size = os.path.getsize(library)
 print(f"\nLibrary: {size:,} bytes, {size / entries:.1f} bytes per entry. "
       f"plocate database: {os.path.getsize(plocate_db) / entries:.1f} bytes per path. " if plocate_db else
       f"\nLibrary: {size:,} bytes, {size / entries:.1f} bytes per entry. ", end="")
-print(f"Peak resident memory of a search: {rss:.1f} MB.")
+print(f"Peak resident memory of a search: {rss:.1f} MB. Starting zuzozav-cli alone"
+      f" (--version, hot): median {ms(statistics.median(start))} ms.")
 PY
 
 say "timing --library on the ${tree_entries}-entry tree"
 "$build_dir/bench/zuzozav_make_tree" "$shm/tree" --entries "$tree_entries" >/dev/null
 settings=$shm/zuzozav.INI
+: >"$settings"
 export_once() {
     local start
     start=$(date +%s.%N)

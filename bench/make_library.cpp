@@ -180,7 +180,7 @@ bool LibraryMaker::writeJsonl(long index, const std::vector<Entry>& entries) {
     return out.close();
 }
 
-// About 400 names in all give a candidate pattern: 4 to 12 bytes from inside it,
+// About 1,000 names in all give a candidate pattern: 4 to 12 bytes from inside it,
 // taken whole UTF-8 characters.
 void LibraryMaker::notePattern(const Entry& e) {
     const std::string_view name = std::string_view(e.path).substr(e.nameAt);
@@ -206,7 +206,7 @@ bool LibraryMaker::make(long entries, long catalogues) {
         std::fprintf(stderr, "make_library: %s: %s\n", m_out.c_str(), std::strerror(errno));
         return false;
     }
-    m_patternEvery = static_cast<std::uint64_t>(std::max(1L, entries / 400));
+    m_patternEvery = static_cast<std::uint64_t>(std::max(1L, entries / 1000));
     m_paths = std::fopen((m_out + "/paths.txt").c_str(), "w");
     m_patterns = std::fopen((m_out + "/patterns.txt").c_str(), "w");
     CatalogueLibrary library(m_out + "/library.sqlite", CatalogueLibrary::Access::Write);
