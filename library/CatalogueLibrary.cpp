@@ -268,8 +268,7 @@ std::string CatalogueLibrary::rarestTrigramsQuery(const LibraryQuery& query) {
     // The two rarest trigrams leave few names to test, and reading a common trigram's
     // list costs more than testing the names the rarest two leave.
     constexpr std::size_t kTrigramsRead = 2;
-    std::string upper = query.pattern;
-    m_tables.upperCase(upper);
+    const std::string upper = query.indexedText(m_tables);
     std::vector<std::pair<std::int64_t, std::string_view>> byCount;
     SqliteStatement count(m_db, "SELECT entries FROM trigram_counts WHERE key = ?1");
     for (std::string_view trigram : NameTrigrams::Of(upper)) {

@@ -93,12 +93,47 @@ void LibraryQuery::appendSizeAndTimeFilters(std::string& sql) const {
 }
 
 bool LibraryQuery::usesNameIndex(const CharacterTables& tables) const {
-    if (match != Match::Substring || matchesPath()) {
-        return false;
+    return !indexedText(tables).empty();
+}
+
+std::string LibraryQuery::indexedText(const CharacterTables& tables) const {
+    if (matchesPath() || (match != Match::Substring && match != Match::Glob)) {
+        return {};
     }
-    std::string upper = pattern;
-    tables.upperCase(upper);
-    return NameTrigrams::IsUtf8(upper) && !NameTrigrams::Of(upper).empty();
+    std::string text =
+        match == Match::Glob ? LongestLiteralRun(UpperCaseGlob(pattern, tables)) : pattern;
+    if (match == Match::Substring) {
+        tables.upperCase(text);
+    }
+    return NameTrigrams::IsUtf8(text) && !NameTrigrams::Of(text).empty() ? text : std::string();
+}
+
+std::string LibraryQuery::LongestLiteralRun(const std::string& glob) {
+    // Runs end at * and ?; the first [ ends the reading (what follows a bracket
+    // expression is left alone rather than risk taking its end for a literal).
+    std::string longest;
+    std::string run;
+    for (std::size_t i = 0; i < glob.size(); ++i) {
+        const char c = glob[i];
+        if (c == '[') {
+            break;
+        }
+        if (c == '*' || c == '?') {
+            run.clear();
+            continue;
+        }
+        if (c == '\\') {
+            if (i + 1 == glob.size()) {
+                break;
+            }
+            ++i;
+        }
+        run += glob[i];
+        if (run.size() > longest.size()) {
+            longest = run;
+        }
+    }
+    return longest;
 }
 
 namespace {
@@ -112,23 +147,24 @@ std::int64_t clampedSize(std::uint64_t size) {
 } // namespace
 
 void LibraryQuery::bind(SqliteStatement& statement, const CharacterTables& tables) const {
-    bindValues(statement, tables, kCurrentSchema, false);
+    bindValues(statement, tables, kCurrentSchema);
 }
 
 void LibraryQuery::bind(SqliteStatement& statement, const CharacterTables& tables,
                         int schemaVersion) const {
-    bindValues(statement, tables, schemaVersion, schemaVersion >= 2 && usesNameIndex(tables));
+    bindValues(statement, tables, schemaVersion);
+    if (schemaVersion >= 2 && usesNameIndex(tables)) {
+        statement.bind(kIndexParameter,
+                       NameTrigrams::MatchText(NameTrigrams::Of(indexedText(tables))));
+    }
 }
 
 void LibraryQuery::bindValues(SqliteStatement& statement, const CharacterTables& tables,
-                              int schemaVersion, bool withIndex) const {
+                              int schemaVersion) const {
     if (match == Match::Substring) {
         std::string upper = pattern;
         tables.upperCase(upper);
         statement.bind(1, upper);
-        if (withIndex) {
-            statement.bind(kIndexParameter, NameTrigrams::MatchText(NameTrigrams::Of(upper)));
-        }
     } else if (match == Match::Glob) {
         statement.bind(1, UpperCaseGlob(pattern, tables));
     }

@@ -44,8 +44,15 @@ public:
     /// Binds the values of sql(schemaVersion, tables)'s parameters.
     void bind(SqliteStatement& statement, const CharacterTables& tables, int schemaVersion) const;
     /// Whether a search of the current schema reads the name index rather than every
-    /// name: a substring of 3 or more UTF-8 characters upper-cased, not of the path.
+    /// name: a substring of 3 or more UTF-8 characters upper-cased, or a shell pattern
+    /// with such a run of plain characters before any bracket; not of the path.
     bool usesNameIndex(const CharacterTables& tables) const;
+    /// The upper-cased text every matching name holds, which the index is asked for;
+    /// empty when the index cannot help.
+    std::string indexedText(const CharacterTables& tables) const;
+    /// The longest run of plain characters of a shell pattern before its first bracket
+    /// expression, escapes removed.
+    static std::string LongestLiteralRun(const std::string& glob);
     /// The parameter of the index's full-text query in sql(schemaVersion, tables): bind
     /// gives every trigram of the pattern; a caller that knows which are rare may bind
     /// fewer of them.
@@ -59,8 +66,8 @@ private:
     static constexpr int kCurrentSchema = 2;
     std::string version1Sql() const;
     std::string indexedSql(bool withIndex) const;
-    void bindValues(SqliteStatement& statement, const CharacterTables& tables, int schemaVersion,
-                    bool withIndex) const;
+    void bindValues(SqliteStatement& statement, const CharacterTables& tables,
+                    int schemaVersion) const;
     void appendSizeAndTimeFilters(std::string& sql) const;
 };
 

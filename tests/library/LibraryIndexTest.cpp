@@ -104,6 +104,19 @@ const std::vector<Pattern> kPatterns = {
     {LibraryQuery::Match::Glob, "\\[brackets\\]\\*.txt"},
     {LibraryQuery::Match::Glob, "[[:digit:]]*"},
     {LibraryQuery::Match::Glob, "*/tax 2019/*"},
+    {LibraryQuery::Match::Glob, "*img_20*"},
+    {LibraryQuery::Match::Glob, "IMG_2041.JP?"},
+    {LibraryQuery::Match::Glob, "*2041.jp?"},
+    {LibraryQuery::Match::Glob, "*\\[brackets\\]\\*.txt"},
+    {LibraryQuery::Match::Glob, "*ckets]*"},
+    {LibraryQuery::Match::Glob, "*100%_*"},
+    {LibraryQuery::Match::Glob, "*été*"},
+    {LibraryQuery::Match::Glob, "*É[!X]É*"},
+    {LibraryQuery::Match::Glob, "[[:alpha:]]ad*NAME"},
+    {LibraryQuery::Match::Glob, "bad*"},
+    {LibraryQuery::Match::Glob, "*tail"},
+    {LibraryQuery::Match::Glob, "*\"hi\"*"},
+    {LibraryQuery::Match::Glob, "*отчёт*"},
     {LibraryQuery::Match::All, ""},
 };
 
@@ -318,6 +331,15 @@ TEST_F(LibraryIndexTest, ForgettingACatalogueForgetsItsIndexRowsAndFolders) {
     library.add({TestAddition(homeEntries(), false)});
     EXPECT_EQ(searchAll(library, {LibraryQuery::Match::Substring, "straße"}).size(), 1u);
     EXPECT_EQ(searchAll(library, {LibraryQuery::Match::Substring, "img"}).size(), 3u);
+}
+
+TEST(LibraryGlobIndexTest, LongestLiteralRunStopsAtWildcardsAndBrackets) {
+    EXPECT_EQ(LibraryQuery::LongestLiteralRun("*IMG_20*.JP?"), "IMG_20");
+    EXPECT_EQ(LibraryQuery::LongestLiteralRun("AB*CDEF?GH"), "CDEF");
+    EXPECT_EQ(LibraryQuery::LongestLiteralRun("\\[BR\\]*"), "[BR]");
+    EXPECT_EQ(LibraryQuery::LongestLiteralRun("AB[!X]CDEFGH"), "AB");
+    EXPECT_EQ(LibraryQuery::LongestLiteralRun("[[:ALPHA:]]ABCDEF"), "");
+    EXPECT_EQ(LibraryQuery::LongestLiteralRun("ABC\\"), "ABC");
 }
 
 TEST_F(LibraryIndexTest, ForgettingEveryCatalogueLeavesNoIndexRowsOrCounts) {
