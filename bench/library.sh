@@ -133,18 +133,23 @@ env = dict(os.environ, LC_ALL="C.UTF-8")
 def find(pattern):
     return [cli, "--library-file", library, "--find", pattern]
 
-peak = {"kb": 0}
-
-def run(argv, note_peak=False):
+def run(argv):
+    # The output is counted as it comes: a pattern of a million matches must not swell
+    # this process.
     start = time.perf_counter()
     child = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
-    out = child.stdout.read()
-    _, _, usage = os.wait4(child.pid, 0)
-    child.returncode = 0
-    elapsed = time.perf_counter() - start
-    if note_peak:
-        peak["kb"] = max(peak["kb"], usage.ru_maxrss)
-    return elapsed, out.count(b"\n")
+    lines = 0
+    while chunk := child.stdout.read(1 << 16):
+        lines += chunk.count(b"\n")
+    child.wait()
+    return time.perf_counter() - start, lines
+
+def peak_kb(argv):
+    # Through GNU time: a child forked from this (larger) process would report this
+    # process's resident size as its own peak.
+    out = subprocess.run(["/usr/bin/time", "-f", "%M"] + argv, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE, env=env).stderr
+    return int(out.split()[-1])
 
 def drop():
     os.sync()
@@ -194,8 +199,11 @@ for p in candidates():
         break
 rows = []
 start = [run([cli, "--version"])[0] for _ in range(20)]
-hot = [run(find(p), True)[0] for p in patterns]
-rss = peak["kb"] / 1024
+hot = [run(find(p))[0] for p in patterns]
+rss = max(peak_kb(find(p)) for p in patterns) / 1024
+with open(os.path.join(os.environ["shm"], "patterns-used.txt"), "w", encoding="utf-8",
+          errors="surrogateescape") as f:
+    f.writelines(p + "\n" for p in patterns)
 rows.append(("zuzozav-cli --find, hot", len(hot), statistics.median(hot), p99(hot), max(hot)))
 if can_drop:
     cold = []
@@ -239,7 +247,8 @@ print(f"Peak resident memory of a search: {rss:.1f} MB. Starting zuzozav-cli alo
 PY
 
 say "timing --library on the ${tree_entries}-entry tree"
-"$build_dir/bench/zuzozav_make_tree" "$shm/tree" --entries "$tree_entries" >/dev/null
+"$build_dir/bench/zuzozav_make_tree" "$shm/tree" --entries "$tree_entries" \
+    --folders $((tree_entries / 20)) >/dev/null
 settings=$shm/zuzozav.INI
 : >"$settings"
 export_once() {
