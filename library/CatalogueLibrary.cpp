@@ -5,14 +5,17 @@
 #include "library/LibraryError.h"
 #include "library/LibraryQuery.h"
 #include "library/LibrarySchema.h"
+#include "library/NameTrigrams.h"
 #include "library/SqliteStatement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fnmatch.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unordered_map>
 
 namespace zuzozav {
 namespace {
@@ -97,9 +100,10 @@ void CatalogueLibrary::open(const std::string& path, Access access, int busyTime
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     registerFunctions();
-    const int version = LibrarySchema::Check(m_db);
+    m_version = LibrarySchema::Check(m_db);
     if (access == Access::Read) {
-        m_empty = version == 0;
+        // An earlier version is read as it is: reading never changes the file.
+        m_empty = m_version == 0;
         return;
     }
     if (sqlite3_db_readonly(m_db, "main") == 1) {
@@ -112,11 +116,15 @@ void CatalogueLibrary::prepareForWriting() {
     // WAL: readers (a search) go on while a catalogue is added.
     execute("PRAGMA journal_mode = WAL");
     execute("PRAGMA foreign_keys = ON");
+    // A catalogue of a million entries writes about 90 MB: pages kept in memory until the
+    // commit are not read back.
+    execute("PRAGMA cache_size = -131072");
     execute("BEGIN IMMEDIATE");
     try {
         // Checked again inside the transaction: another process may have made it meanwhile.
-        LibrarySchema::Migrate(m_db, LibrarySchema::Check(m_db));
+        LibrarySchema::Migrate(m_db, LibrarySchema::Check(m_db), m_tables);
         execute("COMMIT");
+        m_version = LibrarySchema::kCurrentVersion;
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -169,6 +177,7 @@ std::int64_t CatalogueLibrary::addOne(const Addition& addition) {
     if (!addition.produce(inserter)) {
         throw LibraryError(LibraryError::Kind::Other, "the catalogue could not be read");
     }
+    inserter.finish();
     SqliteStatement path(m_db, "INSERT INTO catalogue_paths VALUES (?1, ?2, ?3)");
     for (std::size_t i = 0; i < info.paths.size(); ++i) {
         path.bind(1, id);
@@ -185,10 +194,13 @@ std::int64_t CatalogueLibrary::addOne(const Addition& addition) {
         media.step();
         media.reset();
     }
-    SqliteStatement finish(m_db, "UPDATE catalogues SET name = ?1, entry_count = ?2 WHERE id = ?3");
+    SqliteStatement finish(m_db, "UPDATE catalogues SET name = ?1, entry_count = ?2,"
+                                 " first_entry = ?3, last_entry = ?4 WHERE id = ?5");
     finish.bind(1, info.name.value_or(DefaultName(info, inserter.mediaLabels())));
     finish.bind(2, inserter.count());
-    finish.bind(3, id);
+    finish.bind(3, inserter.firstId());
+    finish.bind(4, inserter.lastId());
+    finish.bind(5, id);
     finish.step();
     return id;
 }
@@ -217,8 +229,11 @@ std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
     if (m_empty) {
         return 0;
     }
-    SqliteStatement select(m_db, query.sql());
-    query.bind(select, m_tables);
+    SqliteStatement select(m_db, query.sql(m_version, m_tables));
+    query.bind(select, m_tables, m_version);
+    if (m_version >= 2 && query.usesNameIndex(m_tables)) {
+        select.bind(LibraryQuery::kIndexParameter, rarestTrigramsQuery(query));
+    }
     std::int64_t count = 0;
     DataRecord record;
     while (select.step()) {
@@ -227,12 +242,15 @@ std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
         const bool inReport = select.text(2) == "report";
         record.path = select.text(3);
         record.name = select.text(4);
-        record.fileType = FileType::File;
-        for (FileType type : {FileType::File, FileType::Folder, FileType::Symlink, FileType::Fifo,
-                              FileType::Socket, FileType::CharDevice, FileType::BlockDevice}) {
-            if (DataRecordWriter::TypeName(type) == select.text(5)) {
-                record.fileType = type;
-            }
+        if (m_version >= 2) {
+            const std::int64_t code = select.integer(5);
+            record.fileType =
+                code >= 0 && code <= LibraryEntryInserter::TypeCode(FileType::BlockDevice)
+                    ? static_cast<FileType>(code)
+                    : FileType::File;
+        } else {
+            record.fileType =
+                LibraryEntryInserter::TypeOfName(select.text(5)).value_or(FileType::File);
         }
         record.size = static_cast<std::uint64_t>(select.integer(6));
         record.mtimeSeconds = select.integer(7);
@@ -248,6 +266,30 @@ std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
 
 void CatalogueLibrary::interrupt() {
     sqlite3_interrupt(m_db);
+}
+
+std::string CatalogueLibrary::rarestTrigramsQuery(const LibraryQuery& query) {
+    // The two rarest trigrams leave few names to test, and reading a common trigram's
+    // list costs more than testing the names the rarest two leave.
+    constexpr std::size_t kTrigramsRead = 2;
+    const std::string upper = query.indexedText(m_tables);
+    std::vector<std::pair<std::int64_t, std::string_view>> byCount;
+    SqliteStatement count(m_db, "SELECT entries FROM trigram_counts WHERE key = ?1");
+    for (std::string_view trigram : NameTrigrams::Of(upper)) {
+        count.bind(1, NameTrigrams::Key(trigram));
+        byCount.emplace_back(count.step() ? count.integer(0) : 0, trigram);
+        count.reset();
+    }
+    std::sort(byCount.begin(), byCount.end());
+    std::vector<std::string_view> chosen;
+    for (const auto& [entries, trigram] : byCount) {
+        if (chosen.size() == kTrigramsRead ||
+            std::find(chosen.begin(), chosen.end(), trigram) != chosen.end()) {
+            continue;
+        }
+        chosen.push_back(trigram);
+    }
+    return NameTrigrams::MatchText(chosen);
 }
 
 std::vector<LibraryCatalogue> CatalogueLibrary::catalogues() {
@@ -313,10 +355,12 @@ bool CatalogueLibrary::renameCatalogue(std::int64_t id, std::string_view name) {
 }
 
 bool CatalogueLibrary::forgetCatalogue(std::int64_t id) {
-    // One transaction: the entries and the catalogue go together or not at all.
+    // One transaction: the entries, their index rows and the catalogue go together or not
+    // at all.
     execute("BEGIN IMMEDIATE");
     try {
-        for (const char* sql : {"DELETE FROM entries WHERE catalogue_id = ?1",
+        forgetEntries(id);
+        for (const char* sql : {"DELETE FROM folders WHERE catalogue_id = ?1",
                                 "DELETE FROM catalogue_paths WHERE catalogue_id = ?1",
                                 "DELETE FROM catalogue_media WHERE catalogue_id = ?1"}) {
             SqliteStatement remove(m_db, sql);
@@ -335,6 +379,38 @@ bool CatalogueLibrary::forgetCatalogue(std::int64_t id) {
         }
         throw;
     }
+}
+
+void CatalogueLibrary::forgetEntries(std::int64_t id) {
+    SqliteStatement range(m_db, "SELECT first_entry, last_entry FROM catalogues WHERE id = ?1");
+    range.bind(1, id);
+    if (!range.step() || range.isNull(0)) {
+        return;
+    }
+    const std::int64_t first = range.integer(0);
+    const std::int64_t last = range.integer(1);
+    // A contentless index forgets a row when told the text it was given.
+    SqliteStatement names(m_db, "SELECT id, name FROM entries WHERE id BETWEEN ?1 AND ?2");
+    SqliteStatement unindex(m_db, "INSERT INTO entry_names (entry_names, rowid, name_upper)"
+                                  " VALUES ('delete', ?1, ?2)");
+    names.bind(1, first);
+    names.bind(2, last);
+    std::string upper;
+    std::unordered_map<std::int64_t, std::int64_t> counts;
+    while (names.step()) {
+        upper.assign(names.text(1));
+        m_tables.upperCase(upper);
+        unindex.bind(1, names.integer(0));
+        unindex.bind(2, NameTrigrams::IndexText(upper));
+        unindex.step();
+        unindex.reset();
+        LibraryEntryInserter::CountTrigrams(names.integer(0), upper, counts, -1);
+    }
+    LibraryEntryInserter::StoreTrigramCounts(m_db, counts);
+    SqliteStatement remove(m_db, "DELETE FROM entries WHERE id BETWEEN ?1 AND ?2");
+    remove.bind(1, first);
+    remove.bind(2, last);
+    remove.step();
 }
 
 } // namespace zuzozav

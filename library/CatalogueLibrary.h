@@ -99,6 +99,8 @@ public:
                                    const std::vector<std::string>& mediaLabels);
 
     const CharacterTables& characterTables() const { return m_tables; }
+    /// The schema version of the file (a library opened for reading is not migrated).
+    int schemaVersion() const { return m_version; }
 
 private:
     void open(const std::string& path, Access access, int busyTimeoutMs);
@@ -106,10 +108,13 @@ private:
     std::int64_t addOne(const Addition& addition);
     void execute(std::string_view sql);
     void registerFunctions();
+    void forgetEntries(std::int64_t id);
+    std::string rarestTrigramsQuery(const LibraryQuery& query);
 
     sqlite3* m_db = nullptr;
     CharacterTables m_tables;
     bool m_empty = false; ///< opened for reading, holding no tables yet
+    int m_version = 0;    ///< the schema version of the file as opened
 };
 
 } // namespace zuzozav

@@ -1,46 +1,135 @@
 #include "library/LibraryEntryInserter.h"
 
 #include "export/DataRecordWriter.h"
+#include "library/NameTrigrams.h"
 #include "platform/CharacterTables.h"
 
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace zuzozav {
+namespace {
+
+constexpr std::int64_t kHidden = 1;
+constexpr std::int64_t kSystem = 2;
+constexpr std::int64_t kPathIsFolder = 4;
+
+} // namespace
 
 LibraryEntryInserter::LibraryEntryInserter(sqlite3* db, std::int64_t catalogueId, bool report,
                                            const CharacterTables& tables)
-    : m_insert(db, "INSERT INTO entries (catalogue_id, path, name, name_upper, type, size,"
-                   " mtime, mtime_nsec, hidden, system, media)"
-                   " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)"),
+    : m_db(db), m_insertFolder(db, "INSERT INTO folders (catalogue_id, path) VALUES (?1, ?2)"),
+      m_insert(db, "INSERT INTO entries (folder_id, name, type, size, mtime, mtime_ns, flags,"
+                   " media) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
+      m_insertName(db, "INSERT INTO entry_names (rowid, name_upper) VALUES (?1, ?2)"),
       m_catalogueId(catalogueId), m_tables(tables), m_report(report) {}
 
+std::optional<FileType> LibraryEntryInserter::TypeOfName(std::string_view name) {
+    for (FileType type : {FileType::File, FileType::Folder, FileType::Symlink, FileType::Fifo,
+                          FileType::Socket, FileType::CharDevice, FileType::BlockDevice}) {
+        if (DataRecordWriter::TypeName(type) == name) {
+            return type;
+        }
+    }
+    return std::nullopt;
+}
+
+void LibraryEntryInserter::CountTrigrams(std::int64_t id, std::string_view upperName,
+                                         std::unordered_map<std::int64_t, std::int64_t>& counts,
+                                         std::int64_t change) {
+    if (id % kCountEvery != 0) {
+        return;
+    }
+    if (!NameTrigrams::IsUtf8(upperName)) {
+        counts[NameTrigrams::Key(NameTrigrams::kOddNameToken)] += change;
+        return;
+    }
+    NameTrigrams::ForEach(upperName, [&counts, change](std::string_view trigram) {
+        counts[NameTrigrams::Key(trigram)] += change;
+    });
+}
+
+void LibraryEntryInserter::StoreTrigramCounts(
+    sqlite3* db, const std::unordered_map<std::int64_t, std::int64_t>& counts) {
+    SqliteStatement add(db, "INSERT INTO trigram_counts (key, entries) VALUES (?1, ?2)"
+                            " ON CONFLICT (key) DO UPDATE SET entries = entries + ?2");
+    for (const auto& [key, count] : counts) {
+        add.bind(1, key);
+        add.bind(2, count);
+        add.step();
+        add.reset();
+    }
+    SqliteStatement::Execute(db, "DELETE FROM trigram_counts WHERE entries <= 0");
+}
+
+std::int64_t LibraryEntryInserter::folderOf(std::string_view folderPath) {
+    // Records come folder by folder: the last folder answers most look-ups.
+    if (m_lastFolderId >= 0 && folderPath == m_lastFolder) {
+        return m_lastFolderId;
+    }
+    m_lastFolder.assign(folderPath);
+    const auto found = m_folders.find(m_lastFolder);
+    if (found != m_folders.end()) {
+        m_lastFolderId = found->second;
+        return m_lastFolderId;
+    }
+    m_insertFolder.bind(1, m_catalogueId);
+    m_insertFolder.bind(2, folderPath);
+    m_insertFolder.step();
+    m_insertFolder.reset();
+    m_lastFolderId = sqlite3_last_insert_rowid(m_db);
+    m_folders.emplace(m_lastFolder, m_lastFolderId);
+    return m_lastFolderId;
+}
+
 bool LibraryEntryInserter::write(const DataRecord& record) {
-    m_upper.assign(record.name);
-    m_tables.upperCase(m_upper);
-    m_insert.bind(1, m_catalogueId);
-    m_insert.bind(2, record.path);
-    m_insert.bind(3, record.name);
-    m_insert.bind(4, m_upper);
-    m_insert.bind(5, DataRecordWriter::TypeName(record.fileType));
+    const std::string_view path = record.path;
+    const bool endsWithName = path.size() >= record.name.size() &&
+                              path.substr(path.size() - record.name.size()) == record.name;
+    std::int64_t flags = (record.hidden ? kHidden : 0) | (record.system ? kSystem : 0);
+    if (!endsWithName) {
+        flags |= kPathIsFolder;
+    }
+    m_insert.bind(1,
+                  folderOf(endsWithName ? path.substr(0, path.size() - record.name.size()) : path));
+    m_insert.bind(2, record.name);
+    m_insert.bind(3, TypeCode(record.fileType));
     constexpr std::uint64_t kLargest = 0x7FFFFFFFFFFFFFFF;
-    m_insert.bind(6, static_cast<std::int64_t>(std::min(record.size, kLargest)));
-    m_insert.bind(7, record.mtimeSeconds);
-    m_insert.bind(8, static_cast<std::int64_t>(record.mtimeNanoseconds));
-    m_insert.bind(9, static_cast<std::int64_t>(record.hidden ? 1 : 0));
-    m_insert.bind(10, static_cast<std::int64_t>(record.system ? 1 : 0));
+    m_insert.bind(4, static_cast<std::int64_t>(std::min(record.size, kLargest)));
+    m_insert.bind(5, record.mtimeSeconds);
+    m_insert.bind(6, static_cast<std::int64_t>(record.mtimeNanoseconds));
+    m_insert.bind(7, flags);
     if (m_report) {
-        m_insert.bind(11, record.media);
+        m_insert.bind(8, record.media);
         if (m_seenLabels.find(record.media) == m_seenLabels.end()) {
             m_seenLabels.emplace(record.media);
             m_mediaLabels.emplace_back(record.media);
         }
     } else {
-        m_insert.bindNull(11);
+        m_insert.bindNull(8);
     }
     m_insert.step();
     m_insert.reset();
+    const std::int64_t id = sqlite3_last_insert_rowid(m_db);
+    if (m_count == 0) {
+        m_firstId = id;
+    }
+    m_lastId = id;
     ++m_count;
+
+    m_upper.assign(record.name);
+    m_tables.upperCase(m_upper);
+    m_insertName.bind(1, id);
+    m_insertName.bind(2, NameTrigrams::IndexText(m_upper));
+    CountTrigrams(id, m_upper, m_trigramCounts, 1);
+    m_insertName.step();
+    m_insertName.reset();
     return true;
+}
+
+void LibraryEntryInserter::finish() {
+    StoreTrigramCounts(m_db, m_trigramCounts);
+    m_trigramCounts.clear();
 }
 
 } // namespace zuzozav

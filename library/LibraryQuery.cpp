@@ -1,11 +1,24 @@
 #include "library/LibraryQuery.h"
 
+#include "library/LibraryEntryInserter.h"
+#include "library/NameTrigrams.h"
 #include "library/SqliteStatement.h"
 #include "platform/CharacterTables.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace zuzozav {
 
 std::string LibraryQuery::sql() const {
+    return indexedSql(false);
+}
+
+std::string LibraryQuery::sql(int schemaVersion, const CharacterTables& tables) const {
+    return schemaVersion >= 2 ? indexedSql(usesNameIndex(tables)) : version1Sql();
+}
+
+std::string LibraryQuery::version1Sql() const {
     std::string sql =
         "SELECT c.id, c.name, c.kind, e.path, e.name, e.type, e.size, e.mtime, e.mtime_nsec,"
         " e.hidden, e.system, e.media"
@@ -27,6 +40,44 @@ std::string LibraryQuery::sql() const {
     if (type) {
         sql += " AND e.type = ?3";
     }
+    appendSizeAndTimeFilters(sql);
+    sql += " ORDER BY e.catalogue_id, e.path";
+    return sql;
+}
+
+std::string LibraryQuery::indexedSql(bool withIndex) const {
+    constexpr const char* kPath = "CASE WHEN e.flags & 4 THEN f.path ELSE f.path || e.name END";
+    std::string sql = std::string("SELECT c.id, c.name, c.kind, ") + kPath +
+                      " AS path, e.name, e.type, e.size, e.mtime, e.mtime_ns, e.flags & 1,"
+                      " e.flags >> 1 & 1, e.media"
+                      " FROM entries AS e JOIN folders AS f ON f.id = e.folder_id"
+                      " JOIN catalogues AS c ON c.id = f.catalogue_id WHERE 1";
+    // The index gives the entries whose names hold the pattern's trigrams; the test that
+    // follows keeps those that hold the pattern, exactly as a search without it does.
+    if (withIndex) {
+        sql += " AND e.id IN (SELECT rowid FROM entry_names WHERE entry_names MATCH ?8)";
+    }
+    const std::string subject =
+        matchesPath() ? std::string("zuzozav_upper(") + kPath + ")" : "zuzozav_upper(e.name)";
+    if (match == Match::Substring) {
+        sql += " AND instr(" + subject + ", ?1) > 0";
+    } else if (match == Match::Glob) {
+        sql += " AND zuzozav_fnmatch(?1, " + subject + ")";
+    }
+    if (catalogueId) {
+        // A catalogue's entries are a range of ids: read that range only.
+        sql += " AND e.id BETWEEN (SELECT first_entry FROM catalogues WHERE id = ?2)"
+               " AND (SELECT last_entry FROM catalogues WHERE id = ?2) AND f.catalogue_id = ?2";
+    }
+    if (type) {
+        sql += " AND e.type = ?3";
+    }
+    appendSizeAndTimeFilters(sql);
+    sql += " ORDER BY f.catalogue_id, path, e.id";
+    return sql;
+}
+
+void LibraryQuery::appendSizeAndTimeFilters(std::string& sql) const {
     if (minSize) {
         sql += " AND e.size >= ?4";
     }
@@ -39,8 +90,50 @@ std::string LibraryQuery::sql() const {
     if (olderThan) {
         sql += " AND e.mtime < ?7";
     }
-    sql += " ORDER BY e.catalogue_id, e.path";
-    return sql;
+}
+
+bool LibraryQuery::usesNameIndex(const CharacterTables& tables) const {
+    return !indexedText(tables).empty();
+}
+
+std::string LibraryQuery::indexedText(const CharacterTables& tables) const {
+    if (matchesPath() || (match != Match::Substring && match != Match::Glob)) {
+        return {};
+    }
+    std::string text =
+        match == Match::Glob ? LongestLiteralRun(UpperCaseGlob(pattern, tables)) : pattern;
+    if (match == Match::Substring) {
+        tables.upperCase(text);
+    }
+    return NameTrigrams::IsUtf8(text) && !NameTrigrams::Of(text).empty() ? text : std::string();
+}
+
+std::string LibraryQuery::LongestLiteralRun(const std::string& glob) {
+    // Runs end at * and ?; the first [ ends the reading (what follows a bracket
+    // expression is left alone rather than risk taking its end for a literal).
+    std::string longest;
+    std::string run;
+    for (std::size_t i = 0; i < glob.size(); ++i) {
+        const char c = glob[i];
+        if (c == '[') {
+            break;
+        }
+        if (c == '*' || c == '?') {
+            run.clear();
+            continue;
+        }
+        if (c == '\\') {
+            if (i + 1 == glob.size()) {
+                break;
+            }
+            ++i;
+        }
+        run += glob[i];
+        if (run.size() > longest.size()) {
+            longest = run;
+        }
+    }
+    return longest;
 }
 
 namespace {
@@ -54,6 +147,20 @@ std::int64_t clampedSize(std::uint64_t size) {
 } // namespace
 
 void LibraryQuery::bind(SqliteStatement& statement, const CharacterTables& tables) const {
+    bindValues(statement, tables, kCurrentSchema);
+}
+
+void LibraryQuery::bind(SqliteStatement& statement, const CharacterTables& tables,
+                        int schemaVersion) const {
+    bindValues(statement, tables, schemaVersion);
+    if (schemaVersion >= 2 && usesNameIndex(tables)) {
+        statement.bind(kIndexParameter,
+                       NameTrigrams::MatchText(NameTrigrams::Of(indexedText(tables))));
+    }
+}
+
+void LibraryQuery::bindValues(SqliteStatement& statement, const CharacterTables& tables,
+                              int schemaVersion) const {
     if (match == Match::Substring) {
         std::string upper = pattern;
         tables.upperCase(upper);
@@ -64,7 +171,10 @@ void LibraryQuery::bind(SqliteStatement& statement, const CharacterTables& table
     if (catalogueId) {
         statement.bind(2, *catalogueId);
     }
-    if (type) {
+    if (type && schemaVersion >= 2) {
+        const auto code = LibraryEntryInserter::TypeOfName(*type);
+        statement.bind(3, code ? LibraryEntryInserter::TypeCode(*code) : std::int64_t{-1});
+    } else if (type) {
         statement.bind(3, *type);
     }
     if (minSize) {

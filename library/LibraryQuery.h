@@ -33,14 +33,42 @@ public:
     bool matchesPath() const { return pattern.find('/') != std::string::npos; }
 
     /// The SELECT of the matching entries with their catalogue's name, id and kind,
-    /// ordered by catalogue, then path.
+    /// ordered by catalogue, then path, for a library of the current schema version,
+    /// reading every name.
     std::string sql() const;
-    /// Binds the values of sql's parameters; the pattern upper-cased with tables.
+    /// The same for a library of schemaVersion (an earlier one is searched as it is),
+    /// through the name index where it helps.
+    std::string sql(int schemaVersion, const CharacterTables& tables) const;
+    /// Binds the values of sql()'s parameters; the pattern upper-cased with tables.
     void bind(SqliteStatement& statement, const CharacterTables& tables) const;
+    /// Binds the values of sql(schemaVersion, tables)'s parameters.
+    void bind(SqliteStatement& statement, const CharacterTables& tables, int schemaVersion) const;
+    /// Whether a search of the current schema reads the name index rather than every
+    /// name: a substring of 3 or more UTF-8 characters upper-cased, or a shell pattern
+    /// with such a run of plain characters before any bracket; not of the path.
+    bool usesNameIndex(const CharacterTables& tables) const;
+    /// The upper-cased text every matching name holds, which the index is asked for;
+    /// empty when the index cannot help.
+    std::string indexedText(const CharacterTables& tables) const;
+    /// The longest run of plain characters of a shell pattern before its first bracket
+    /// expression, escapes removed.
+    static std::string LongestLiteralRun(const std::string& glob);
+    /// The parameter of the index's full-text query in sql(schemaVersion, tables): bind
+    /// gives every trigram of the pattern; a caller that knows which are rare may bind
+    /// fewer of them.
+    static constexpr int kIndexParameter = 8;
 
     /// A shell pattern upper-cased as names are, but for the names of character classes
     /// ("[:alpha:]"), which fnmatch knows in lower case only.
     static std::string UpperCaseGlob(const std::string& pattern, const CharacterTables& tables);
+
+private:
+    static constexpr int kCurrentSchema = 2;
+    std::string version1Sql() const;
+    std::string indexedSql(bool withIndex) const;
+    void bindValues(SqliteStatement& statement, const CharacterTables& tables,
+                    int schemaVersion) const;
+    void appendSizeAndTimeFilters(std::string& sql) const;
 };
 
 } // namespace zuzozav

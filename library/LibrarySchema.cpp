@@ -1,8 +1,10 @@
 #include "library/LibrarySchema.h"
 
+#include "library/LibraryEntryInserter.h"
 #include "library/LibraryError.h"
 #include "library/SqliteStatement.h"
 
+#include <sqlite3.h>
 #include <string>
 
 namespace zuzozav {
@@ -52,15 +54,148 @@ CREATE TABLE entries (
 CREATE INDEX entries_by_catalogue ON entries (catalogue_id);
 )sql";
 
+// Version 2: the same facts in about half the room, and a substring index of the names.
+// Each folder's path is stored once; an entry is its folder and its name, and its path is
+// the folder's path followed by the name (entry_paths shows it). The entries of a
+// catalogue have consecutive ids (a catalogue is added in one transaction), which the
+// catalogue records in place of an index on entries. entry_names holds the trigrams of
+// each name upper-cased as the listing upper-cases names: a search for 3 or more
+// characters reads the few entries whose names hold the pattern's rarest trigrams
+// (trigram_counts tells which), and tests those.
+constexpr std::string_view kVersion2 = R"sql(
+CREATE TABLE catalogues (
+    id          INTEGER PRIMARY KEY,
+    name        TEXT NOT NULL,    -- shown in results; the user can rename it
+    made        INTEGER NOT NULL, -- when it was made: seconds since 1970 UTC
+    kind        TEXT NOT NULL CHECK (kind IN ('listing', 'report')),
+    options     TEXT NOT NULL,    -- the options in force, as zuzozav-cli spells them
+    host        TEXT NOT NULL,    -- the machine it was made on
+    source      TEXT NOT NULL,    -- 'export', or the JSON Lines file it was imported from
+    entry_count INTEGER NOT NULL,
+    first_entry INTEGER,          -- the ids of its entries: first_entry to last_entry
+    last_entry  INTEGER
+);
+CREATE TABLE catalogue_paths (    -- the PATHs dropped, in their order
+    catalogue_id INTEGER NOT NULL REFERENCES catalogues (id) ON DELETE CASCADE,
+    position     INTEGER NOT NULL,
+    path         TEXT NOT NULL,
+    PRIMARY KEY (catalogue_id, position)
+) WITHOUT ROWID;
+CREATE TABLE catalogue_media (    -- the media labels of a report, in their order
+    catalogue_id INTEGER NOT NULL REFERENCES catalogues (id) ON DELETE CASCADE,
+    position     INTEGER NOT NULL,
+    label        TEXT NOT NULL,
+    PRIMARY KEY (catalogue_id, position)
+) WITHOUT ROWID;
+CREATE TABLE folders (            -- the folders the entries are in, each path once
+    id           INTEGER PRIMARY KEY,
+    catalogue_id INTEGER NOT NULL REFERENCES catalogues (id) ON DELETE CASCADE,
+    path         TEXT NOT NULL    -- exact bytes: an entry's path less its name (ends in '/')
+);
+CREATE TABLE entries (
+    id        INTEGER PRIMARY KEY,
+    folder_id INTEGER NOT NULL, -- folders.id (no foreign key: checking one costs every add)
+    name      TEXT NOT NULL,    -- exact bytes, as walked: the path's last component
+    type      INTEGER NOT NULL, -- 0 file, 1 folder, 2 symlink, 3 fifo, 4 socket,
+                                -- 5 char-device, 6 block-device
+    size      INTEGER NOT NULL,
+    mtime     INTEGER NOT NULL, -- seconds since 1970 UTC
+    mtime_ns  INTEGER NOT NULL, -- fraction of that second
+    flags     INTEGER NOT NULL, -- 1 hidden, 2 system, 4 the path is the folder's path alone
+    media     TEXT              -- a report's media label; NULL in a listing
+);
+CREATE VIRTUAL TABLE entry_names USING fts5 (
+    -- rowid: entries.id. A name that is not UTF-8 is indexed as U+0001 three times, a
+    -- token every search reads as well.
+    name_upper, tokenize = 'trigram case_sensitive 1', content = '', detail = none,
+    columnsize = 0
+);
+INSERT INTO entry_names (entry_names, rank) VALUES ('hashsize', 33554432);
+CREATE TABLE trigram_counts (     -- how often each trigram occurs in the names of the
+    key     INTEGER PRIMARY KEY,  -- entries whose id is a multiple of 16: a search reads
+    entries INTEGER NOT NULL      -- the rarest. key: FNV-1a (64 bits) of its bytes
+);
+CREATE VIEW entry_paths AS      -- the entries as exported, with their paths and catalogue
+SELECT e.id, f.catalogue_id,
+       CASE WHEN e.flags & 4 THEN f.path ELSE f.path || e.name END AS path,
+       e.name,
+       CASE e.type WHEN 0 THEN 'file' WHEN 1 THEN 'folder' WHEN 2 THEN 'symlink'
+                   WHEN 3 THEN 'fifo' WHEN 4 THEN 'socket' WHEN 5 THEN 'char-device'
+                   ELSE 'block-device' END AS type,
+       e.size, e.mtime, e.mtime_ns, e.flags & 1 AS hidden, e.flags >> 1 & 1 AS system, e.media
+FROM entries AS e JOIN folders AS f ON f.id = e.folder_id;
+)sql";
+
 std::int64_t pragmaValue(sqlite3* db, std::string_view pragma) {
     SqliteStatement statement(db, pragma);
     return statement.step() ? statement.integer(0) : 0;
 }
 
+// Runs the statements of a schema text, comments and all.
+void executeScript(sqlite3* db, std::string_view script) {
+    const std::string text(script);
+    const int code = sqlite3_exec(db, text.c_str(), nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK) {
+        throw LibraryError::FromSqlite(db, code);
+    }
+}
+
+// The tables of version 2 that version 1 lacks, or has in another form.
+void createVersion2Entries(sqlite3* db) {
+    const std::string_view script = kVersion2.substr(kVersion2.find("CREATE TABLE folders"));
+    executeScript(db, script);
+}
+
+// Version 1 to 2: each catalogue's entries go through the same inserter as a new
+// catalogue's, in their order, so that they get consecutive ids and index rows.
+void migrateFrom1(sqlite3* db, const CharacterTables& tables) {
+    SqliteStatement::Execute(db, "ALTER TABLE entries RENAME TO entries_v1");
+    SqliteStatement::Execute(db, "DROP INDEX entries_by_catalogue");
+    SqliteStatement::Execute(db, "ALTER TABLE catalogues ADD COLUMN first_entry INTEGER");
+    SqliteStatement::Execute(db, "ALTER TABLE catalogues ADD COLUMN last_entry INTEGER");
+    createVersion2Entries(db);
+    SqliteStatement catalogues(db, "SELECT id, kind FROM catalogues ORDER BY id");
+    SqliteStatement rows(db, "SELECT path, name, type, size, mtime, mtime_nsec, hidden, system,"
+                             " media FROM entries_v1 WHERE catalogue_id = ?1 ORDER BY id");
+    SqliteStatement range(db, "UPDATE catalogues SET first_entry = ?1, last_entry = ?2"
+                              " WHERE id = ?3");
+    while (catalogues.step()) {
+        const std::int64_t id = catalogues.integer(0);
+        LibraryEntryInserter inserter(db, id, catalogues.text(1) == "report", tables);
+        rows.bind(1, id);
+        DataRecord record;
+        while (rows.step()) {
+            record.path = rows.text(0);
+            record.name = rows.text(1);
+            record.fileType =
+                LibraryEntryInserter::TypeOfName(rows.text(2)).value_or(FileType::File);
+            record.size = static_cast<std::uint64_t>(rows.integer(3));
+            record.mtimeSeconds = rows.integer(4);
+            record.mtimeNanoseconds = static_cast<std::uint32_t>(rows.integer(5));
+            record.hidden = rows.integer(6) != 0;
+            record.system = rows.integer(7) != 0;
+            record.media = rows.isNull(8) ? std::string_view() : rows.text(8);
+            inserter.write(record);
+        }
+        rows.reset();
+        inserter.finish();
+        range.bind(1, inserter.firstId());
+        range.bind(2, inserter.lastId());
+        range.bind(3, id);
+        range.step();
+        range.reset();
+    }
+    SqliteStatement::Execute(db, "DROP TABLE entries_v1");
+}
+
 } // namespace
 
 std::string_view LibrarySchema::CurrentDefinition() {
-    return kVersion1;
+    return kVersion2;
+}
+
+std::string_view LibrarySchema::Definition(int version) {
+    return version == 1 ? kVersion1 : kVersion2;
 }
 
 int LibrarySchema::Check(sqlite3* db) {
@@ -83,22 +218,15 @@ int LibrarySchema::Check(sqlite3* db) {
     return static_cast<int>(version);
 }
 
-void LibrarySchema::Migrate(sqlite3* db, int fromVersion) {
+void LibrarySchema::Migrate(sqlite3* db, int fromVersion, const CharacterTables& tables) {
     if (fromVersion >= kCurrentVersion) {
         return;
     }
-    // Each later version adds its step here, from the version before it.
     if (fromVersion < 1) {
-        std::string sql(kVersion1);
-        for (std::size_t start = 0; start < sql.size();) {
-            const std::size_t end = sql.find(";\n", start);
-            if (end == std::string::npos) {
-                break;
-            }
-            SqliteStatement::Execute(db, std::string_view(sql).substr(start, end + 1 - start));
-            start = end + 2;
-        }
+        executeScript(db, kVersion2);
         SqliteStatement::Execute(db, "PRAGMA application_id = " + std::to_string(kApplicationId));
+    } else if (fromVersion == 1) {
+        migrateFrom1(db, tables);
     }
     SqliteStatement::Execute(db, "PRAGMA user_version = " + std::to_string(kCurrentVersion));
 }

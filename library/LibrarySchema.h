@@ -6,12 +6,14 @@ struct sqlite3;
 
 namespace zuzozav {
 
+class CharacterTables;
+
 /// The library's tables, their version (PRAGMA user_version) and the steps from each
 /// earlier version to the current one. A file is taken as a library only when it is
 /// empty or carries the library's application_id.
 class LibrarySchema {
 public:
-    static constexpr int kCurrentVersion = 1;
+    static constexpr int kCurrentVersion = 2;
     /// PRAGMA application_id of a library: "ZZVL".
     static constexpr int kApplicationId = 0x5A5A564C;
 
@@ -20,11 +22,13 @@ public:
     /// Returns the version found (0: an empty file).
     static int Check(sqlite3* db);
     /// Brings a checked database to the current version, inside the caller's write
-    /// transaction.
-    static void Migrate(sqlite3* db, int fromVersion);
+    /// transaction; names are indexed upper-cased with tables.
+    static void Migrate(sqlite3* db, int fromVersion, const CharacterTables& tables);
 
     /// The tables of the current version, as a user of sqlite3 reads them.
     static std::string_view CurrentDefinition();
+    /// The tables of a version from 1 to the current one.
+    static std::string_view Definition(int version);
 };
 
 } // namespace zuzozav

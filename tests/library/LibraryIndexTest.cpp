@@ -1,0 +1,373 @@
+// The name index and the schema it came with: a search through the index finds exactly
+// what reading every name finds, a library of the first version is read as it is and
+// gains the index when opened for writing, and forgetting a catalogue forgets its rows.
+#include "LibraryTestRecords.h"
+
+#include "library/CatalogueLibrary.h"
+#include "library/LibraryQuery.h"
+#include "library/LibrarySchema.h"
+#include "platform/CharacterTables.h"
+#include "support/LocaleScope.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sqlite3.h>
+#include <sstream>
+
+namespace zuzozav::test {
+namespace {
+
+constexpr std::int64_t kJan2020 = 1577836800; // 2020-01-01 00:00 UTC
+
+std::vector<TestEntry> homeEntries() {
+    return {
+        {"/home/u/Straße.txt", FileType::File, 10, kJan2020, ""},
+        {"/home/u/ÉTÉ.jpg", FileType::File, 2000, kJan2020 + 1, ""},
+        {"/home/u/été-notes.txt", FileType::File, 5, kJan2020 + 2, ""},
+        {"/home/u/IMG_2041.JPG", FileType::File, 3000000, kJan2020 + 3, ""},
+        {"/home/u/img_2041.jpg.bak", FileType::File, 7, kJan2020 - 1, ""},
+        {"/home/u/bad\xFF\xFEname", FileType::File, 1, kJan2020, ""},
+        {"/home/u/\xC3\xA9\x80tail", FileType::File, 1, kJan2020, ""},
+        {"/home/u/\xA9"
+         "abc",
+         FileType::File, 1, kJan2020, ""},
+        {"/home/u/tab\tname", FileType::File, 1, kJan2020, ""},
+        {"/home/u/Tax 2019", FileType::Folder, 0, kJan2020, ""},
+        {"/home/u/Tax 2019/return.pdf", FileType::File, 400, kJan2020, ""},
+        {"/home/u/[brackets]*.txt", FileType::File, 1, kJan2020, ""},
+        {"/home/u/100%_done", FileType::File, 1, kJan2020, ""},
+        {"/home/u/say \"hi\" AND OR NOT", FileType::File, 1, kJan2020, ""},
+        {"/home/u/İstanbul ǅemal ﬁle ÿ", FileType::File, 1, kJan2020, ""},
+        {"/home/u/Ελληνικά Отчёт 日本語", FileType::File, 1, kJan2020, ""},
+        {"/home/u/link", FileType::Symlink, 9, kJan2020, ""},
+        {"/", FileType::Folder, 0, kJan2020, ""},
+        {"relative", FileType::File, 0, kJan2020, ""},
+    };
+}
+
+std::vector<TestEntry> cdEntries() {
+    return {
+        {"/media/cd/zeta", FileType::File, 1, kJan2020, "CD 1"},
+        {"/media/cd/IMG_2041.jpg", FileType::File, 2, kJan2020, "CD 2"},
+        {"/media/cd/sub/été", FileType::File, 3, kJan2020, "CD 2"},
+    };
+}
+
+struct Pattern {
+    LibraryQuery::Match match;
+    std::string text;
+};
+
+const std::vector<Pattern> kPatterns = {
+    {LibraryQuery::Match::Substring, "img_2041"},
+    {LibraryQuery::Match::Substring, "IMG"},
+    {LibraryQuery::Match::Substring, "été"},
+    {LibraryQuery::Match::Substring, "ÉTÉ-NOTES"},
+    {LibraryQuery::Match::Substring, "straße"},
+    {LibraryQuery::Match::Substring, "STRASSE"},
+    {LibraryQuery::Match::Substring, "\xFF\xFE"},
+    {LibraryQuery::Match::Substring, "bad"},
+    {LibraryQuery::Match::Substring, "Dname"},
+    {LibraryQuery::Match::Substring, "é"},
+    {LibraryQuery::Match::Substring, "éta"},
+    {LibraryQuery::Match::Substring, "tail"},
+    {LibraryQuery::Match::Substring, "\xA9"
+                                     "ab"},
+    {LibraryQuery::Match::Substring, "abc"},
+    {LibraryQuery::Match::Substring, "b\tn"},
+    {LibraryQuery::Match::Substring, "%"},
+    {LibraryQuery::Match::Substring, "0%_"},
+    {LibraryQuery::Match::Substring, "%_d"},
+    {LibraryQuery::Match::Substring, "[br"},
+    {LibraryQuery::Match::Substring, "]*."},
+    {LibraryQuery::Match::Substring, "\"hi\""},
+    {LibraryQuery::Match::Substring, "AND"},
+    {LibraryQuery::Match::Substring, " or not"},
+    {LibraryQuery::Match::Substring, "istanbul"},
+    {LibraryQuery::Match::Substring, "İSTANBUL"},
+    {LibraryQuery::Match::Substring, "ǆemal"},
+    {LibraryQuery::Match::Substring, "ﬁle ÿ"},
+    {LibraryQuery::Match::Substring, "FILE"},
+    {LibraryQuery::Match::Substring, "ελληνικά"},
+    {LibraryQuery::Match::Substring, "отчёт 日本"},
+    {LibraryQuery::Match::Substring, "日本語"},
+    {LibraryQuery::Match::Substring, "'; DROP TABLE entries; --"},
+    {LibraryQuery::Match::Substring, "ta"},
+    {LibraryQuery::Match::Substring, "u/tax"},
+    {LibraryQuery::Match::Substring, "/"},
+    {LibraryQuery::Match::Substring, "rel"},
+    {LibraryQuery::Match::Substring, "a very long pattern that no name holds at all"},
+    {LibraryQuery::Match::Glob, "*.jpg"},
+    {LibraryQuery::Match::Glob, "*2041*"},
+    {LibraryQuery::Match::Glob, "\\[brackets\\]\\*.txt"},
+    {LibraryQuery::Match::Glob, "[[:digit:]]*"},
+    {LibraryQuery::Match::Glob, "*/tax 2019/*"},
+    {LibraryQuery::Match::Glob, "*img_20*"},
+    {LibraryQuery::Match::Glob, "IMG_2041.JP?"},
+    {LibraryQuery::Match::Glob, "*2041.jp?"},
+    {LibraryQuery::Match::Glob, "*\\[brackets\\]\\*.txt"},
+    {LibraryQuery::Match::Glob, "*ckets]*"},
+    {LibraryQuery::Match::Glob, "*100%_*"},
+    {LibraryQuery::Match::Glob, "*été*"},
+    {LibraryQuery::Match::Glob, "*É[!X]É*"},
+    {LibraryQuery::Match::Glob, "[[:alpha:]]ad*NAME"},
+    {LibraryQuery::Match::Glob, "bad*"},
+    {LibraryQuery::Match::Glob, "*tail"},
+    {LibraryQuery::Match::Glob, "*\"hi\"*"},
+    {LibraryQuery::Match::Glob, "*отчёт*"},
+    {LibraryQuery::Match::All, ""},
+};
+
+// A library of the first version, made from its schema text as that version made it.
+void makeVersion1Library(const std::string& path, const CharacterTables& tables) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string schema(LibrarySchema::Definition(1));
+    ASSERT_EQ(sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    const std::string setup = "PRAGMA journal_mode = WAL; PRAGMA user_version = 1;"
+                              " PRAGMA application_id = " +
+                              std::to_string(LibrarySchema::kApplicationId) +
+                              "; INSERT INTO catalogues VALUES (1, '/home/u', 1700000000,"
+                              " 'listing', '', 'test', 'export', 19);"
+                              " INSERT INTO catalogues VALUES (2, 'CD 1, CD 2', 1700000000,"
+                              " 'report', '', 'test', 'export', 3);"
+                              " INSERT INTO catalogue_paths VALUES (1, 0, '/home/u');"
+                              " INSERT INTO catalogue_media VALUES (2, 0, 'CD 1'), (2, 1, 'CD 2');";
+    ASSERT_EQ(sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_stmt* insert = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "INSERT INTO entries (catalogue_id, path, name, name_upper, type,"
+                                 " size, mtime, mtime_nsec, hidden, system, media)"
+                                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 5, 0, 0, ?8)",
+                                 -1, &insert, nullptr),
+              SQLITE_OK);
+    for (int catalogue = 1; catalogue <= 2; ++catalogue) {
+        for (const TestEntry& entry : catalogue == 1 ? homeEntries() : cdEntries()) {
+            const std::string name = entry.path.substr(entry.path.rfind('/') + 1);
+            std::string upper = name;
+            tables.upperCase(upper);
+            const std::string type(entry.type == FileType::Folder    ? "folder"
+                                   : entry.type == FileType::Symlink ? "symlink"
+                                                                     : "file");
+            sqlite3_bind_int(insert, 1, catalogue);
+            sqlite3_bind_text(insert, 2, entry.path.data(), static_cast<int>(entry.path.size()),
+                              SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, name.data(), static_cast<int>(name.size()),
+                              SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 4, upper.data(), static_cast<int>(upper.size()),
+                              SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 5, type.data(), static_cast<int>(type.size()),
+                              SQLITE_TRANSIENT);
+            sqlite3_bind_int64(insert, 6, static_cast<sqlite3_int64>(entry.size));
+            sqlite3_bind_int64(insert, 7, entry.mtime);
+            if (catalogue == 2) {
+                sqlite3_bind_text(insert, 8, entry.media.data(),
+                                  static_cast<int>(entry.media.size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_null(insert, 8);
+            }
+            ASSERT_EQ(sqlite3_step(insert), SQLITE_DONE) << sqlite3_errmsg(db);
+            sqlite3_reset(insert);
+        }
+    }
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+}
+
+std::int64_t rawValue(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    std::int64_t value = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        value = sqlite3_column_int64(statement, 0);
+    }
+    if (value == -1) {
+        ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every field of every record found, so that two searches compare in full.
+std::vector<std::string> searchAll(CatalogueLibrary& library, const Pattern& pattern) {
+    LibraryQuery query;
+    query.match = pattern.match;
+    query.pattern = pattern.text;
+    std::vector<std::string> found;
+    library.search(query, [&](const DataRecord& r, bool inReport) {
+        found.push_back(std::to_string(r.catalogueId) + "|" + std::string(r.catalogue) + "|" +
+                        std::string(r.path) + "|" + std::string(r.name) + "|" +
+                        std::to_string(static_cast<int>(r.fileType)) + "|" +
+                        std::to_string(r.size) + "|" + std::to_string(r.mtimeSeconds) + "." +
+                        std::to_string(r.mtimeNanoseconds) + "|" + std::string(r.media) + "|" +
+                        (inReport ? "report" : "listing"));
+    });
+    return found;
+}
+
+class LibraryIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!m_locale.available()) {
+            GTEST_SKIP() << "the en_US.UTF-8 test locale could not be made";
+        }
+    }
+    LocaleScope m_locale{"en_US.UTF-8"};
+    TempTree m_tree;
+};
+
+TEST_F(LibraryIndexTest, IndexFindsWhatReadingEveryNameFinds) {
+    // The first version has no index: every search of it reads every name.
+    const std::string path = m_tree.path("library.sqlite");
+    const CharacterTables tables;
+    makeVersion1Library(path, tables);
+    std::vector<std::vector<std::string>> scanned;
+    {
+        CatalogueLibrary library(path, CatalogueLibrary::Access::Read);
+        for (const Pattern& pattern : kPatterns) {
+            scanned.push_back(searchAll(library, pattern));
+        }
+    }
+    CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
+    ASSERT_EQ(library.schemaVersion(), 2);
+    std::size_t indexed = 0;
+    for (std::size_t i = 0; i < kPatterns.size(); ++i) {
+        LibraryQuery query;
+        query.match = kPatterns[i].match;
+        query.pattern = kPatterns[i].text;
+        indexed += query.usesNameIndex(tables) ? 1 : 0;
+        EXPECT_EQ(searchAll(library, kPatterns[i]), scanned[i]) << "pattern " << kPatterns[i].text;
+    }
+    // Most of the table goes through the index; the rest are the cases it leaves alone.
+    EXPECT_GT(indexed, kPatterns.size() / 2);
+}
+
+TEST_F(LibraryIndexTest, SearchesOfANewLibraryMatchTheFirstVersion) {
+    const std::string oldPath = m_tree.path("old.sqlite");
+    const CharacterTables tables;
+    makeVersion1Library(oldPath, tables);
+    CatalogueLibrary old(oldPath, CatalogueLibrary::Access::Read);
+    CatalogueLibrary library(m_tree.path("new.sqlite"), CatalogueLibrary::Access::Write);
+    library.add({TestAddition(homeEntries(), false), TestAddition(cdEntries(), true)});
+    library.renameCatalogue(1, "/home/u");
+    for (const Pattern& pattern : kPatterns) {
+        std::vector<std::string> expected = searchAll(old, pattern);
+        std::vector<std::string> found = searchAll(library, pattern);
+        // The test's first version holds no nanoseconds of its own: compare without them.
+        for (std::string& line : expected) {
+            line.replace(line.find(".5|"), 3, "|");
+        }
+        for (std::string& line : found) {
+            line.replace(line.find(".0|"), 3, "|");
+        }
+        EXPECT_EQ(found, expected) << "pattern " << pattern.text;
+    }
+}
+
+TEST_F(LibraryIndexTest, VersionOneIsReadAsItIsAndMigratedForWriting) {
+    const std::string path = m_tree.path("library.sqlite");
+    const CharacterTables tables;
+    makeVersion1Library(path, tables);
+    const std::string before = fileBytes(path);
+    const Pattern img{LibraryQuery::Match::Substring, "img_2041"};
+    std::vector<std::string> found;
+    {
+        CatalogueLibrary library(path, CatalogueLibrary::Access::Read);
+        EXPECT_EQ(library.schemaVersion(), 1);
+        found = searchAll(library, img);
+        EXPECT_EQ(found.size(), 3u);
+    }
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(rawValue(path, "PRAGMA user_version"), 1);
+    {
+        CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
+        EXPECT_EQ(searchAll(library, img), found);
+        library.add({TestAddition(cdEntries(), true, "/media/cd")});
+    }
+    EXPECT_EQ(rawValue(path, "PRAGMA user_version"), 2);
+    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entries"), 25);
+    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM sqlite_schema WHERE name = 'entries_v1'"), 0);
+    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entry_paths WHERE catalogue_id = 1 AND"
+                             " path = '/home/u/Tax 2019/return.pdf' AND type = 'file'"),
+              1);
+    EXPECT_EQ(rawValue(path, "SELECT first_entry || last_entry FROM catalogues WHERE id = 3"),
+              2325);
+    CatalogueLibrary library(path, CatalogueLibrary::Access::Read);
+    EXPECT_EQ(searchAll(library, img).size(), 4u);
+}
+
+TEST_F(LibraryIndexTest, ForgettingACatalogueForgetsItsIndexRowsAndFolders) {
+    const std::string path = m_tree.path("library.sqlite");
+    {
+        CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
+        library.add({TestAddition(homeEntries(), false), TestAddition(cdEntries(), true)});
+        EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entry_names WHERE entry_names MATCH"
+                                 " '\"IMG\"'"),
+                  3);
+        EXPECT_TRUE(library.forgetCatalogue(1));
+    }
+    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entry_names WHERE entry_names MATCH '\"IMG\"'"),
+              1);
+    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entry_names WHERE entry_names MATCH '\"STR\"'"),
+              0);
+    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM folders WHERE catalogue_id = 1"), 0);
+    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entries"), 3);
+    // A catalogue added afterwards is found through the index, and the forgotten not.
+    CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
+    library.add({TestAddition(homeEntries(), false)});
+    EXPECT_EQ(searchAll(library, {LibraryQuery::Match::Substring, "straße"}).size(), 1u);
+    EXPECT_EQ(searchAll(library, {LibraryQuery::Match::Substring, "img"}).size(), 3u);
+}
+
+TEST(LibraryGlobIndexTest, LongestLiteralRunStopsAtWildcardsAndBrackets) {
+    EXPECT_EQ(LibraryQuery::LongestLiteralRun("*IMG_20*.JP?"), "IMG_20");
+    EXPECT_EQ(LibraryQuery::LongestLiteralRun("AB*CDEF?GH"), "CDEF");
+    EXPECT_EQ(LibraryQuery::LongestLiteralRun("\\[BR\\]*"), "[BR]");
+    EXPECT_EQ(LibraryQuery::LongestLiteralRun("AB[!X]CDEFGH"), "AB");
+    EXPECT_EQ(LibraryQuery::LongestLiteralRun("[[:ALPHA:]]ABCDEF"), "");
+    EXPECT_EQ(LibraryQuery::LongestLiteralRun("ABC\\"), "ABC");
+}
+
+TEST_F(LibraryIndexTest, ForgettingEveryCatalogueLeavesNoIndexRowsOrCounts) {
+    const std::string path = m_tree.path("library.sqlite");
+    {
+        CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
+        // Enough entries that some fall in the sample trigram_counts is made of.
+        std::vector<TestEntry> entries = homeEntries();
+        for (int i = 0; i < 40; ++i) {
+            entries.push_back(
+                {"/home/u/many/Name " + std::to_string(i), FileType::File, 1, kJan2020, ""});
+        }
+        library.add({TestAddition(entries, false), TestAddition(cdEntries(), true)});
+        EXPECT_GT(rawValue(path, "SELECT count(*) FROM trigram_counts"), 0);
+        EXPECT_TRUE(library.forgetCatalogue(2));
+        EXPECT_TRUE(library.forgetCatalogue(1));
+    }
+    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM trigram_counts"), 0);
+    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entries"), 0);
+    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM folders"), 0);
+    for (const char* trigram : {"NAM", "IMG", "\x01\x01\x01", "ÉTÉ"}) {
+        EXPECT_EQ(rawValue(path, std::string("SELECT count(*) FROM entry_names WHERE entry_names"
+                                             " MATCH '\"") +
+                                     trigram + "\"'"),
+                  0)
+            << trigram;
+    }
+}
+
+} // namespace
+} // namespace zuzozav::test
