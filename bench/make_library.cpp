@@ -14,7 +14,9 @@
 #include "export/ExportFile.h"
 #include "library/CatalogueLibrary.h"
 
+#include "bench/SyntheticNames.h"
 #include <algorithm>
+
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -29,38 +31,10 @@
 
 namespace {
 
+using zuzozav::bench::Random;
+using zuzozav::bench::SyntheticName;
+
 using namespace zuzozav;
-
-// splitmix64, as zuzozav_make_tree: the same seed gives the same library everywhere.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    std::uint64_t below(std::uint64_t n) { return n == 0 ? 0 : next() % n; }
-    bool chance(unsigned percent) { return below(100) < percent; }
-
-private:
-    std::uint64_t m_state;
-};
-
-constexpr std::string_view kSyllables[] = {
-    "ka",  "ro",  "mi",  "ta",  "ne",    "do",       "su",    "li",     "ve",
-    "par", "con", "dat", "bak", "img",   "Doc",      "Rep",   "Fin",    "Tmp",
-    "ARC", "LOG", "src", "lib", "x",     "q",        "zz",    "01",     "2024",
-    "_",   "-",   " ",   "v2",  "final", "Copy of ", "notes", "Report", "draft"};
-
-constexpr std::string_view kForeign[] = {
-    "Überweisung", "façade",   "déjà vu", "Ærø",  "smörgåsbord", "Ελληνικά", "Ωμέγα",
-    "файл",        "Отчёт",    "日本語",  "資料", "한국어",      "naïve",    "e\xCC\x81te",
-    "straße",      "İstanbul", "ǅemal",   "ﬁle",  "Ǆ",           "ÿ"};
-
-constexpr std::string_view kExtensions[] = {".txt",    ".jpg", ".pdf", ".doc", ".c",   ".h",
-                                            ".tar.gz", ".mp3", ".log", "",     ".JPG", ".dat"};
 
 struct Entry {
     std::string path;
@@ -91,23 +65,7 @@ private:
 };
 
 std::string LibraryMaker::name(bool folder) {
-    std::string text;
-    if (m_random.chance(8)) {
-        text = kForeign[m_random.below(std::size(kForeign))];
-    }
-    const std::size_t target = 1 + m_random.below(m_random.chance(10) ? 70 : 16);
-    while (text.size() < target) {
-        text += kSyllables[m_random.below(std::size(kSyllables))];
-    }
-    text += '_';
-    text += std::to_string(m_serial++);
-    if (!folder) {
-        text += kExtensions[m_random.below(std::size(kExtensions))];
-    }
-    if (text[0] == '.' || text[0] == ' ') {
-        text[0] = 'n';
-    }
-    return text;
+    return SyntheticName(m_random, m_serial++, folder);
 }
 
 // One catalogue: a root, folders hung under random earlier ones (a twentieth of the

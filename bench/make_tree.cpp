@@ -14,6 +14,8 @@
 // last-write time between 1985 and 2030 with nanoseconds. The same seed gives the same
 // tree, byte for byte, on every machine.
 
+#include "bench/SyntheticNames.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -28,23 +30,8 @@
 
 namespace {
 
-// splitmix64: small, fast and the same everywhere (unlike the standard distributions).
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-    std::uint64_t next() {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    /// A number from 0 to n - 1.
-    std::uint64_t below(std::uint64_t n) { return n == 0 ? 0 : next() % n; }
-    bool chance(unsigned percent) { return below(100) < percent; }
-
-private:
-    std::uint64_t m_state;
-};
+using zuzozav::bench::Random;
+using zuzozav::bench::SyntheticName;
 
 std::string join(const std::string& folder, const std::string& name) {
     std::string path = folder;
@@ -52,20 +39,6 @@ std::string join(const std::string& folder, const std::string& name) {
     path += name;
     return path;
 }
-
-constexpr std::string_view kSyllables[] = {
-    "ka",  "ro",  "mi",  "ta",  "ne",    "do",       "su",    "li",     "ve",
-    "par", "con", "dat", "bak", "img",   "Doc",      "Rep",   "Fin",    "Tmp",
-    "ARC", "LOG", "src", "lib", "x",     "q",        "zz",    "01",     "2024",
-    "_",   "-",   " ",   "v2",  "final", "Copy of ", "notes", "Report", "draft"};
-
-constexpr std::string_view kForeign[] = {
-    "Überweisung", "façade",   "déjà vu", "Ærø",  "smörgåsbord", "Ελληνικά", "Ωμέγα",
-    "файл",        "Отчёт",    "日本語",  "資料", "한국어",      "naïve",    "e\xCC\x81te",
-    "straße",      "İstanbul", "ǅemal",   "ﬁle",  "Ǆ",           "ÿ"};
-
-constexpr std::string_view kExtensions[] = {".txt",    ".jpg", ".pdf", ".doc", ".c",   ".h",
-                                            ".tar.gz", ".mp3", ".log", "",     ".JPG", ".dat"};
 
 class TreeMaker {
 public:
@@ -89,24 +62,7 @@ private:
 };
 
 std::string TreeMaker::name(long serial, bool folder) {
-    std::string text;
-    if (m_random.chance(8)) {
-        text = kForeign[m_random.below(std::size(kForeign))];
-    }
-    const std::size_t target = 1 + m_random.below(m_random.chance(10) ? 70 : 16);
-    while (text.size() < target) {
-        text += kSyllables[m_random.below(std::size(kSyllables))];
-    }
-    // The serial keeps names unique inside a folder.
-    text += '_';
-    text += std::to_string(serial);
-    if (!folder) {
-        text += kExtensions[m_random.below(std::size(kExtensions))];
-    }
-    if (text[0] == '.' || text[0] == ' ') {
-        text[0] = 'n';
-    }
-    return text;
+    return SyntheticName(m_random, static_cast<std::uint64_t>(serial), folder);
 }
 
 timespec TreeMaker::randomTime() {
