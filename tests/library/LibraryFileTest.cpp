@@ -2,6 +2,7 @@
 // program's database, a newer version, damaged, read-only, locked, a full disk), and the
 // migration of an empty file to the current version.
 #include "LibraryTestRecords.h"
+#include "RawLibraryFile.h"
 
 #include "library/CatalogueLibrary.h"
 #include "library/LibraryError.h"
@@ -28,13 +29,6 @@ namespace {
 
 using Kind = LibraryError::Kind;
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 void writeBytes(const std::string& path, const std::string& bytes, std::size_t at = 0) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
@@ -50,20 +44,6 @@ void rawSql(const std::string& path, const std::string& sql) {
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
         << sqlite3_errmsg(db);
     sqlite3_close(db);
-}
-
-std::int64_t rawValue(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    std::int64_t value = -1;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-        value = sqlite3_column_int64(statement, 0);
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return value;
 }
 
 std::vector<TestEntry> someEntries(int count, std::size_t nameLength = 8) {
@@ -164,10 +144,10 @@ TEST_P(BadLibraryFileTest, RefusedAndLeftAsItWas) {
     TempTree tree;
     const std::string path = tree.path("library.sqlite");
     GetParam().make(path);
-    const std::string before = fileBytes(path);
+    const std::string before = FileBytes(path);
     EXPECT_EQ(writeError(path), GetParam().kind);
     EXPECT_EQ(readError(path), GetParam().kind);
-    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_EQ(FileBytes(path), before);
     struct stat st;
     EXPECT_NE(stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0, true);
 }
@@ -198,7 +178,7 @@ TEST(LibraryFileTest, LockedByAnotherConnectionThenFree) {
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(writeError(path), std::nullopt);
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entries"), 5);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entries"), 5);
 }
 
 TEST(LibraryFileTest, ReadOnlyFileRefusedForWriting) {
@@ -206,7 +186,7 @@ TEST(LibraryFileTest, ReadOnlyFileRefusedForWriting) {
     const std::string path = tree.path("library.sqlite");
     makeLibrary(path);
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    const std::string before = fileBytes(path);
+    const std::string before = FileBytes(path);
     const int status = RunWithoutFileCapabilities([&] {
         const auto error = writeError(path);
         return error == Kind::ReadOnly ? 0 : 2;
@@ -215,8 +195,8 @@ TEST(LibraryFileTest, ReadOnlyFileRefusedForWriting) {
         GTEST_SKIP() << "the file capabilities could not be dropped";
     }
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(fileBytes(path), before);
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entries"), 3);
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entries"), 3);
 }
 
 TEST(LibraryFileTest, FailedAdditionLeavesTheLibraryAsItWas) {
@@ -234,7 +214,7 @@ TEST(LibraryFileTest, FailedAdditionLeavesTheLibraryAsItWas) {
     };
     EXPECT_THROW(library.add({TestAddition(someEntries(4), false), failing}), LibraryError);
     EXPECT_EQ(library.catalogues().size(), 1u);
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entries"), 3);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entries"), 3);
 }
 
 // Mounts a small tmpfs over folder in a mount namespace of this (forked) process; as a
@@ -291,9 +271,9 @@ TEST(LibraryMigrationTest, EmptyFileBecomesTheCurrentVersion) {
     const std::string path = tree.path("library.sqlite");
     writeBytes(path, "");
     makeLibrary(path);
-    EXPECT_EQ(rawValue(path, "PRAGMA user_version"), LibrarySchema::kCurrentVersion);
-    EXPECT_EQ(rawValue(path, "PRAGMA application_id"), LibrarySchema::kApplicationId);
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entries"), 3);
+    EXPECT_EQ(RawValue(path, "PRAGMA user_version"), LibrarySchema::kCurrentVersion);
+    EXPECT_EQ(RawValue(path, "PRAGMA application_id"), LibrarySchema::kApplicationId);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entries"), 3);
 }
 
 TEST(LibraryMigrationTest, EmptyVersionZeroDatabaseBecomesTheCurrentVersion) {
@@ -301,8 +281,8 @@ TEST(LibraryMigrationTest, EmptyVersionZeroDatabaseBecomesTheCurrentVersion) {
     const std::string path = tree.path("library.sqlite");
     rawSql(path, "CREATE TABLE t (x); DROP TABLE t; PRAGMA user_version = 0");
     makeLibrary(path);
-    EXPECT_EQ(rawValue(path, "PRAGMA user_version"), LibrarySchema::kCurrentVersion);
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM catalogues"), 1);
+    EXPECT_EQ(RawValue(path, "PRAGMA user_version"), LibrarySchema::kCurrentVersion);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM catalogues"), 1);
 }
 
 TEST(LibraryMigrationTest, CurrentVersionOpensUnchangedAndInWalMode) {
@@ -310,8 +290,8 @@ TEST(LibraryMigrationTest, CurrentVersionOpensUnchangedAndInWalMode) {
     const std::string path = tree.path("library.sqlite");
     makeLibrary(path);
     makeLibrary(path);
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM catalogues"), 2);
-    EXPECT_EQ(rawValue(path, "PRAGMA user_version"), LibrarySchema::kCurrentVersion);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM catalogues"), 2);
+    EXPECT_EQ(RawValue(path, "PRAGMA user_version"), LibrarySchema::kCurrentVersion);
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     sqlite3_stmt* statement = nullptr;
@@ -327,7 +307,7 @@ TEST(LibraryMigrationTest, EmptyFileIsReadAsAnEmptyLibraryAndNotChanged) {
     const std::string path = tree.path("library.sqlite");
     writeBytes(path, "");
     EXPECT_EQ(readError(path), std::nullopt);
-    EXPECT_EQ(fileBytes(path), "");
+    EXPECT_EQ(FileBytes(path), "");
 }
 
 } // namespace

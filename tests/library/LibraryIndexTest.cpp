@@ -2,6 +2,7 @@
 // what reading every name finds, a library of the first version is read as it is and
 // gains the index when opened for writing, and forgetting a catalogue forgets its rows.
 #include "LibraryTestRecords.h"
+#include "RawLibraryFile.h"
 
 #include "library/CatalogueLibrary.h"
 #include "library/LibraryQuery.h"
@@ -178,30 +179,6 @@ void makeVersion1Library(const std::string& path, const CharacterTables& tables)
     sqlite3_close(db);
 }
 
-std::int64_t rawValue(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    std::int64_t value = -1;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-        value = sqlite3_column_int64(statement, 0);
-    }
-    if (value == -1) {
-        ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return value;
-}
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Every field of every record found, so that two searches compare in full.
 std::vector<std::string> searchAll(CatalogueLibrary& library, const Pattern& pattern) {
     LibraryQuery query;
@@ -282,7 +259,7 @@ TEST_F(LibraryIndexTest, VersionOneIsReadAsItIsAndMigratedForWriting) {
     const std::string path = m_tree.path("library.sqlite");
     const CharacterTables tables;
     makeVersion1Library(path, tables);
-    const std::string before = fileBytes(path);
+    const std::string before = FileBytes(path);
     const Pattern img{LibraryQuery::Match::Substring, "img_2041"};
     std::vector<std::string> found;
     {
@@ -291,20 +268,20 @@ TEST_F(LibraryIndexTest, VersionOneIsReadAsItIsAndMigratedForWriting) {
         found = searchAll(library, img);
         EXPECT_EQ(found.size(), 3u);
     }
-    EXPECT_EQ(fileBytes(path), before);
-    EXPECT_EQ(rawValue(path, "PRAGMA user_version"), 1);
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_EQ(RawValue(path, "PRAGMA user_version"), 1);
     {
         CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
         EXPECT_EQ(searchAll(library, img), found);
         library.add({TestAddition(cdEntries(), true, "/media/cd")});
     }
-    EXPECT_EQ(rawValue(path, "PRAGMA user_version"), 2);
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entries"), 25);
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM sqlite_schema WHERE name = 'entries_v1'"), 0);
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entry_paths WHERE catalogue_id = 1 AND"
+    EXPECT_EQ(RawValue(path, "PRAGMA user_version"), 2);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entries"), 25);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM sqlite_schema WHERE name = 'entries_v1'"), 0);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entry_paths WHERE catalogue_id = 1 AND"
                              " path = '/home/u/Tax 2019/return.pdf' AND type = 'file'"),
               1);
-    EXPECT_EQ(rawValue(path, "SELECT first_entry || last_entry FROM catalogues WHERE id = 3"),
+    EXPECT_EQ(RawValue(path, "SELECT first_entry || last_entry FROM catalogues WHERE id = 3"),
               2325);
     CatalogueLibrary library(path, CatalogueLibrary::Access::Read);
     EXPECT_EQ(searchAll(library, img).size(), 4u);
@@ -315,17 +292,17 @@ TEST_F(LibraryIndexTest, ForgettingACatalogueForgetsItsIndexRowsAndFolders) {
     {
         CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
         library.add({TestAddition(homeEntries(), false), TestAddition(cdEntries(), true)});
-        EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entry_names WHERE entry_names MATCH"
+        EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entry_names WHERE entry_names MATCH"
                                  " '\"IMG\"'"),
                   3);
         EXPECT_TRUE(library.forgetCatalogue(1));
     }
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entry_names WHERE entry_names MATCH '\"IMG\"'"),
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entry_names WHERE entry_names MATCH '\"IMG\"'"),
               1);
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entry_names WHERE entry_names MATCH '\"STR\"'"),
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entry_names WHERE entry_names MATCH '\"STR\"'"),
               0);
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM folders WHERE catalogue_id = 1"), 0);
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entries"), 3);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM folders WHERE catalogue_id = 1"), 0);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entries"), 3);
     // A catalogue added afterwards is found through the index, and the forgotten not.
     CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
     library.add({TestAddition(homeEntries(), false)});
@@ -353,15 +330,15 @@ TEST_F(LibraryIndexTest, ForgettingEveryCatalogueLeavesNoIndexRowsOrCounts) {
                 {"/home/u/many/Name " + std::to_string(i), FileType::File, 1, kJan2020, ""});
         }
         library.add({TestAddition(entries, false), TestAddition(cdEntries(), true)});
-        EXPECT_GT(rawValue(path, "SELECT count(*) FROM trigram_counts"), 0);
+        EXPECT_GT(RawValue(path, "SELECT count(*) FROM trigram_counts"), 0);
         EXPECT_TRUE(library.forgetCatalogue(2));
         EXPECT_TRUE(library.forgetCatalogue(1));
     }
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM trigram_counts"), 0);
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM entries"), 0);
-    EXPECT_EQ(rawValue(path, "SELECT count(*) FROM folders"), 0);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM trigram_counts"), 0);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entries"), 0);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM folders"), 0);
     for (const char* trigram : {"NAM", "IMG", "\x01\x01\x01", "ÉTÉ"}) {
-        EXPECT_EQ(rawValue(path, std::string("SELECT count(*) FROM entry_names WHERE entry_names"
+        EXPECT_EQ(RawValue(path, std::string("SELECT count(*) FROM entry_names WHERE entry_names"
                                              " MATCH '\"") +
                                      trigram + "\"'"),
                   0)
