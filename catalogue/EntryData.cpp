@@ -8,14 +8,15 @@ namespace {
 enum Flag : std::uint8_t {
     kFlagHidden = 1,
     kFlagSystem = 2,
-    kFlagNameRange = 4, ///< the name is not the whole tail: its offset and size follow
-    kFlagMedia = 8,     ///< a media label size follows
+    kFlagNameRange = 4,  ///< the name is not the whole tail: its offset and size follow
+    kFlagMedia = 8,      ///< a media label size follows
+    kFlagUtcOffset = 16, ///< the local offset follows
 };
 
 // The encoded form, packed without padding (an entry's data is kept for every line):
 // folder pointer, size, seconds, folder size, tail size, nanoseconds, type, flags, then
-// the name's offset and size and the media label's size where the flags say so, then the
-// tail's bytes.
+// the name's offset and size, the media label's size and the local offset where the flags
+// say so, then the tail's bytes.
 template <typename T>
 void put(char*& out, T value) {
     std::memcpy(out, &value, sizeof value);
@@ -56,10 +57,11 @@ bool EntryData::hasPath(std::string_view path) const {
 void EntryData::encode(std::string& out) const {
     const bool nameRange = nameOffset != 0 || nameSize != tail.size();
     const bool media = mediaLabelSize != 0;
-    const std::uint8_t flags =
-        static_cast<std::uint8_t>((hidden ? kFlagHidden : 0) | (system ? kFlagSystem : 0) |
-                                  (nameRange ? kFlagNameRange : 0) | (media ? kFlagMedia : 0));
-    out.resize(kFixedSize + (nameRange ? 8 : 0) + (media ? 4 : 0) + tail.size());
+    const std::uint8_t flags = static_cast<std::uint8_t>(
+        (hidden ? kFlagHidden : 0) | (system ? kFlagSystem : 0) | (nameRange ? kFlagNameRange : 0) |
+        (media ? kFlagMedia : 0) | (utcOffset ? kFlagUtcOffset : 0));
+    out.resize(kFixedSize + (nameRange ? 8 : 0) + (media ? 4 : 0) + (utcOffset ? 4 : 0) +
+               tail.size());
     char* at = out.data();
     put(at, folder.data());
     put(at, size);
@@ -75,6 +77,9 @@ void EntryData::encode(std::string& out) const {
     }
     if (media) {
         put(at, mediaLabelSize);
+    }
+    if (utcOffset) {
+        put(at, *utcOffset);
     }
     if (!tail.empty()) {
         std::memcpy(at, tail.data(), tail.size());
@@ -102,6 +107,9 @@ EntryData EntryData::decode(const char* encoded) {
     }
     if ((flags & kFlagMedia) != 0) {
         data.mediaLabelSize = take<std::uint32_t>(at);
+    }
+    if ((flags & kFlagUtcOffset) != 0) {
+        data.utcOffset = take<std::int32_t>(at);
     }
     data.tail = {at, tailSize};
     return data;

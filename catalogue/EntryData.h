@@ -3,6 +3,7 @@
 #include "platform/DirectoryEntry.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ struct EntryData {
     FileType fileType = FileType::File; ///< never a link's target
     bool hidden = false;                ///< the walk's hidden attribute
     bool system = false;                ///< the walk's system attribute
+    /// The local offset (seconds east of UTC) at the last-write time, where the walk
+    /// looked it up for the line's date.
+    std::optional<std::int32_t> utcOffset;
 
     /// Takes the size, time, type and attributes of what the walk found.
     void describe(const DirectoryEntry& entry);

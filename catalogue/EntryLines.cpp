@@ -157,6 +157,10 @@ void EntryLines::encodeEntryData(const DirectoryEntry& entry, std::string_view f
     data.nameSize = static_cast<std::uint32_t>(entry.longName.size());
     data.mediaLabelSize = mediaLabelSize;
     data.describe(entry);
+    // AddEntryLine has just formatted this entry's time.
+    if (const std::optional<long> offset = m_context.locale.lastUtcOffset()) {
+        data.utcOffset = static_cast<std::int32_t>(*offset);
+    }
     data.encode(m_entryData);
 }
 

@@ -83,7 +83,8 @@ void CsvRecordWriter::appendFixedFields(const DataRecord& record) {
     *out++ = ',';
     out = std::to_chars(out, out + 20, record.size).ptr;
     *out++ = ',';
-    char* const timeEnd = m_timestamp.put(record.mtimeSeconds, record.mtimeNanoseconds, out);
+    char* const timeEnd =
+        m_timestamp.put(record.mtimeSeconds, record.mtimeNanoseconds, out, record.utcOffset);
     out = timeEnd != nullptr ? timeEnd : out; // an empty field when there is no time
     *out++ = ',';
     out = LocalTimestamp::putNanosecondCount(record.mtimeSeconds, record.mtimeNanoseconds, out);

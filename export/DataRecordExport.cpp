@@ -35,6 +35,7 @@ bool DataRecordExport::writeData(const EntryData& data, std::string_view media) 
     record.mtimeNanoseconds = data.mtimeNanoseconds;
     record.hidden = data.hidden;
     record.system = data.system;
+    record.utcOffset = data.utcOffset;
     record.media = media;
     return m_writer.write(record);
 }

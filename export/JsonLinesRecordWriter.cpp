@@ -194,7 +194,8 @@ void JsonLinesRecordWriter::appendFixedFields(const DataRecord& record) {
     out = PutText(out, "\",\"size\":");
     out = std::to_chars(out, out + 20, record.size).ptr;
     out = PutText(out, ",\"mtime\":");
-    char* const timeEnd = m_timestamp.put(record.mtimeSeconds, record.mtimeNanoseconds, out + 1);
+    char* const timeEnd =
+        m_timestamp.put(record.mtimeSeconds, record.mtimeNanoseconds, out + 1, record.utcOffset);
     if (timeEnd != nullptr) {
         *out = '"';
         out = timeEnd;

@@ -69,9 +69,10 @@ bool LocalTimestamp::offsetAt(std::int64_t seconds, long& offset) {
     return true;
 }
 
-bool LocalTimestamp::convert(std::int64_t seconds) {
-    long offset = 0;
-    if (seconds < kFirstPossible || seconds > kLastPossible || !offsetAt(seconds, offset)) {
+bool LocalTimestamp::convert(std::int64_t seconds, std::optional<std::int32_t> knownOffset) {
+    long offset = knownOffset.value_or(0);
+    if (seconds < kFirstPossible || seconds > kLastPossible ||
+        (!knownOffset && !offsetAt(seconds, offset))) {
         return false;
     }
     offset = (offset >= 0 ? offset + 30 : offset - 30) / 60 * 60; // whole minutes
@@ -109,9 +110,10 @@ bool LocalTimestamp::convert(std::int64_t seconds) {
     return true;
 }
 
-char* LocalTimestamp::put(std::int64_t seconds, std::uint32_t nanoseconds, char* out) {
+char* LocalTimestamp::put(std::int64_t seconds, std::uint32_t nanoseconds, char* out,
+                          std::optional<std::int32_t> knownOffset) {
     if (!m_haveLast || seconds != m_lastSeconds) {
-        m_lastValid = convert(seconds);
+        m_lastValid = convert(seconds, knownOffset);
         m_lastSeconds = seconds;
         m_haveLast = true;
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace zuzozav {
@@ -18,7 +19,10 @@ public:
     bool append(std::int64_t seconds, std::uint32_t nanoseconds, std::string& out);
     /// The same text written at out, which has room for kMaxText bytes; returns its end,
     /// or null (nothing written) where append returns false.
-    char* put(std::int64_t seconds, std::uint32_t nanoseconds, char* out);
+    /// knownOffset: the local offset at seconds where the caller has it already (as
+    /// localtime_r gives it), which spares looking it up.
+    char* put(std::int64_t seconds, std::uint32_t nanoseconds, char* out,
+              std::optional<std::int32_t> knownOffset = std::nullopt);
     /// The length of the longest text: "YYYY-MM-DDTHH:MM:SS.nnnnnnnnn+HH:MM".
     static constexpr std::size_t kMaxText = 35;
 
@@ -34,7 +38,7 @@ public:
 
 private:
     /// Converts seconds into m_secondText; false when out of range.
-    bool convert(std::int64_t seconds);
+    bool convert(std::int64_t seconds, std::optional<std::int32_t> knownOffset);
     /// The local offset at seconds, in seconds east of UTC, as localtime_r gives it; false
     /// when unknown.
     static bool offsetAt(std::int64_t seconds, long& offset);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ public:
     /// after the year 9999, or the conversion fails) the date text is empty and the time
     /// text is the locale's form of midnight.
     virtual void formatDateTime(std::int64_t seconds, std::string& date, std::string& time) = 0;
+    /// The local offset, in seconds east of UTC, of the time the last formatDateTime
+    /// converted; empty when it could not be converted or the port does not tell. It
+    /// spares a data export a second look-up of the same time's offset.
+    virtual std::optional<long> lastUtcOffset() const { return std::nullopt; }
 
     /// n with the locale's digit grouping; plain digits where the locale has no separator.
     virtual std::string formatThousands(std::uint64_t n) = 0;

@@ -53,10 +53,12 @@ void PosixLocaleText::formatNewDateTime(std::int64_t seconds, std::string& date,
     const auto t = static_cast<time_t>(seconds);
     if (seconds < -kSecondsFrom1601To1970 || localtime_r(&t, &tm) == nullptr ||
         tm.tm_year + 1900 > kLastYear) {
+        m_lastUtcOffset.reset();
         date.clear();
         time = m_midnightText;
         return;
     }
+    m_lastUtcOffset = tm.tm_gmtoff;
     if (m_dateFormat.dateOnly()) {
         const long key = static_cast<long>(tm.tm_year) * 400 + tm.tm_yday;
         if (key != m_lastDateKey) {

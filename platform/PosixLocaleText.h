@@ -22,6 +22,7 @@ public:
     std::string formatThousands(std::uint64_t n) override;
     void upperCase(std::string& text) override;
     std::size_t displayWidth(std::string_view text) override;
+    std::optional<long> lastUtcOffset() const override { return m_lastUtcOffset; }
 
 private:
     void formatNewDateTime(std::int64_t seconds, std::string& date, std::string& time);
@@ -40,6 +41,7 @@ private:
     std::int64_t m_lastSeconds = 0;
     std::string m_lastDate;
     std::string m_lastTime;
+    std::optional<long> m_lastUtcOffset;
 };
 
 } // namespace zuzozav

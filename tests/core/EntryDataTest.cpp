@@ -20,6 +20,7 @@ void expectSame(const EntryData& a, const EntryData& b) {
     EXPECT_EQ(a.fileType, b.fileType);
     EXPECT_EQ(a.hidden, b.hidden);
     EXPECT_EQ(a.system, b.system);
+    EXPECT_EQ(a.utcOffset, b.utcOffset);
 }
 
 TEST(EntryDataTest, EncodedFormsReadBackAtAnyAlignment) {
@@ -33,6 +34,7 @@ TEST(EntryDataTest, EncodedFormsReadBackAtAnyAlignment) {
     walked.mtimeNanoseconds = 999999999;
     walked.fileType = FileType::Symlink;
     walked.hidden = true;
+    walked.utcOffset = -12600; // St. John's: three and a half hours west
 
     EntryData lookedUp; // a whole path in the tail, the name inside it
     lookedUp.tail = "/m/drive/";
@@ -44,6 +46,7 @@ TEST(EntryDataTest, EncodedFormsReadBackAtAnyAlignment) {
     EntryData reported = walked;
     reported.mediaLabelSize = 7;
     reported.hidden = false;
+    reported.utcOffset = 0; // UTC, which is not "unknown"
 
     for (const EntryData& data : {walked, lookedUp, reported}) {
         std::string encoded;

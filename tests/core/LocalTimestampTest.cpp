@@ -1,4 +1,5 @@
 #include "export/LocalTimestamp.h"
+#include "platform/PosixLocaleText.h"
 #include "support/LocaleScope.h"
 #include "support/TimeZones.h"
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,44 @@ TEST(LocalTimestampTest, OffsetsFollowTheCLibraryAroundChanges) {
             std::string out;
             ASSERT_TRUE(timestamp.append(t, 0, out)) << z.zone << " " << t;
             EXPECT_EQ(out.substr(out.size() - 6), CLibraryOffset(t)) << z.zone << " " << t;
+        }
+    }
+}
+
+// The data export takes the offset the listing's date was made with, not a second look-up:
+// the texts must be those of the look-up, next to every change, and where the listing has
+// no date (before 1601) the export still looks the offset up itself.
+TEST(LocalTimestampTest, TheOffsetOfTheListingsDateGivesTheSameText) {
+    const struct {
+        const char* zone;
+        std::int64_t change;
+    } zones[] = {
+        {kOneSecondSummer, kTenthOfApril2025 + kHour},
+        {kZoneBerlin, 1743296400},
+        {kZoneLordHowe, 1743865200},
+        {kZoneNewYork, -11644473600LL}, // 1601-01-01 UTC: no listing date before it
+    };
+    for (const auto& z : zones) {
+        LocaleScope scope("C.UTF-8", z.zone);
+        PosixLocaleText locale;
+        LocalTimestamp lookedUp;
+        LocalTimestamp handedOver;
+        for (std::int64_t t = z.change - 3; t <= z.change + 3; ++t) {
+            std::string date;
+            std::string time;
+            locale.formatDateTime(t, date, time);
+            const std::optional<long> offset = locale.lastUtcOffset();
+            EXPECT_EQ(offset.has_value(), !date.empty()) << z.zone << " " << t;
+            std::string expected;
+            ASSERT_TRUE(lookedUp.append(t, 5, expected)) << z.zone << " " << t;
+            char text[LocalTimestamp::kMaxText];
+            const std::optional<std::int32_t> known =
+                offset ? std::optional<std::int32_t>(static_cast<std::int32_t>(*offset))
+                       : std::nullopt;
+            char* const end = handedOver.put(t, 5, text, known);
+            ASSERT_NE(end, nullptr) << z.zone << " " << t;
+            EXPECT_EQ(std::string(text, static_cast<std::size_t>(end - text)), expected)
+                << z.zone << " " << t;
         }
     }
 }
