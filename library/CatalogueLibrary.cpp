@@ -240,24 +240,7 @@ std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
         record.catalogueId = select.integer(0);
         record.catalogue = select.text(1);
         const bool inReport = select.text(2) == "report";
-        record.path = select.text(3);
-        record.name = select.text(4);
-        if (m_version >= 2) {
-            const std::int64_t code = select.integer(5);
-            record.fileType =
-                code >= 0 && code <= LibraryEntryInserter::TypeCode(FileType::BlockDevice)
-                    ? static_cast<FileType>(code)
-                    : FileType::File;
-        } else {
-            record.fileType =
-                LibraryEntryInserter::TypeOfName(select.text(5)).value_or(FileType::File);
-        }
-        record.size = static_cast<std::uint64_t>(select.integer(6));
-        record.mtimeSeconds = select.integer(7);
-        record.mtimeNanoseconds = static_cast<std::uint32_t>(select.integer(8));
-        record.hidden = select.integer(9) != 0;
-        record.system = select.integer(10) != 0;
-        record.media = select.isNull(11) ? std::string_view() : select.text(11);
+        LibraryEntryInserter::ReadRecord(select, 3, m_version >= 2, record);
         found(record, inReport);
         ++count;
     }

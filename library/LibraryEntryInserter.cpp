@@ -24,6 +24,26 @@ LibraryEntryInserter::LibraryEntryInserter(sqlite3* db, std::int64_t catalogueId
       m_insertName(db, "INSERT INTO entry_names (rowid, name_upper) VALUES (?1, ?2)"),
       m_catalogueId(catalogueId), m_tables(tables), m_report(report) {}
 
+void LibraryEntryInserter::ReadRecord(const SqliteStatement& row, int first, bool typeCodes,
+                                      DataRecord& record) {
+    record.path = row.text(first);
+    record.name = row.text(first + 1);
+    if (typeCodes) {
+        const std::int64_t code = row.integer(first + 2);
+        record.fileType = code >= 0 && code <= TypeCode(FileType::BlockDevice)
+                              ? static_cast<FileType>(code)
+                              : FileType::File;
+    } else {
+        record.fileType = TypeOfName(row.text(first + 2)).value_or(FileType::File);
+    }
+    record.size = static_cast<std::uint64_t>(row.integer(first + 3));
+    record.mtimeSeconds = row.integer(first + 4);
+    record.mtimeNanoseconds = static_cast<std::uint32_t>(row.integer(first + 5));
+    record.hidden = row.integer(first + 6) != 0;
+    record.system = row.integer(first + 7) != 0;
+    record.media = row.isNull(first + 8) ? std::string_view() : row.text(first + 8);
+}
+
 std::optional<FileType> LibraryEntryInserter::TypeOfName(std::string_view name) {
     for (FileType type : {FileType::File, FileType::Folder, FileType::Symlink, FileType::Fifo,
                           FileType::Socket, FileType::CharDevice, FileType::BlockDevice}) {

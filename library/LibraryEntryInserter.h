@@ -53,6 +53,12 @@ public:
     static std::int64_t TypeCode(FileType type) { return static_cast<std::int64_t>(type); }
     static std::optional<FileType> TypeOfName(std::string_view name);
 
+    /// Reads an entry back from row, whose columns from first on are path, name, type
+    /// (its code, or for version 1 its name), size, mtime, nanoseconds, hidden, system and
+    /// media. The texts are row's: they last until it steps on.
+    static void ReadRecord(const SqliteStatement& row, int first, bool typeCodes,
+                           DataRecord& record);
+
 private:
     std::int64_t folderOf(std::string_view folderPath);
 

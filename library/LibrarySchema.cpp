@@ -165,16 +165,7 @@ void migrateFrom1(sqlite3* db, const CharacterTables& tables) {
         rows.bind(1, id);
         DataRecord record;
         while (rows.step()) {
-            record.path = rows.text(0);
-            record.name = rows.text(1);
-            record.fileType =
-                LibraryEntryInserter::TypeOfName(rows.text(2)).value_or(FileType::File);
-            record.size = static_cast<std::uint64_t>(rows.integer(3));
-            record.mtimeSeconds = rows.integer(4);
-            record.mtimeNanoseconds = static_cast<std::uint32_t>(rows.integer(5));
-            record.hidden = rows.integer(6) != 0;
-            record.system = rows.integer(7) != 0;
-            record.media = rows.isNull(8) ? std::string_view() : rows.text(8);
+            LibraryEntryInserter::ReadRecord(rows, 0, false, record);
             inserter.write(record);
         }
         rows.reset();

@@ -15,6 +15,7 @@
 #include "platform/PosixFileSystem.h"
 #include "platform/PosixLocaleText.h"
 #include "platform/SilentPrompts.h"
+#include "support/ChildText.h"
 #include "support/FaultyFileSystem.h"
 #include "support/LocaleScope.h"
 #include "support/PrivateMounts.h"
@@ -61,37 +62,9 @@ std::string upper(std::string text) {
 // Runs body in a child process and gives what it returned, or fails the test (with
 // what the child said) when it could not finish. For mounts: the child's are its own.
 std::string inChild(const std::function<std::string()>& body) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        ADD_FAILURE() << "pipe";
-        return {};
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipeEnds[0]);
-        const std::string text = body();
-        std::size_t at = 0;
-        while (at < text.size()) {
-            const ssize_t n = write(pipeEnds[1], text.data() + at, text.size() - at);
-            if (n <= 0) {
-                _exit(1);
-            }
-            at += static_cast<std::size_t>(n);
-        }
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    EXPECT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
-    return text;
+    const ChildText child = RunForText(body);
+    EXPECT_TRUE(child.finished) << child.text;
+    return child.text;
 }
 
 // Strings through a pipe: each as its size, a newline, then its bytes.

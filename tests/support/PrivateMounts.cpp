@@ -1,5 +1,7 @@
 #include "support/PrivateMounts.h"
 
+#include "support/ChildText.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -44,19 +46,7 @@ std::string enterUserNamespace() {
 } // namespace
 
 std::string PrivateMounts::WhyUnavailable() {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        return failure("pipe");
-    }
-    const pid_t pid = fork();
-    if (pid < 0) {
-        const std::string why = failure("fork");
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        return why;
-    }
-    if (pid == 0) {
-        close(pipeEnds[0]);
+    const ChildText child = RunForText([] {
         std::string why = Enter();
         if (why.empty()) {
             std::string folder =
@@ -69,23 +59,12 @@ std::string PrivateMounts::WhyUnavailable() {
                 rmdir(folder.c_str());
             }
         }
-        const ssize_t written = write(pipeEnds[1], why.data(), why.size());
-        _exit(written == static_cast<ssize_t>(why.size()) ? 0 : 1);
+        return why;
+    });
+    if (!child.finished && child.text.empty()) {
+        return "the probe for mount namespaces did not finish";
     }
-    close(pipeEnds[1]);
-    std::string why;
-    char buffer[256];
-    ssize_t n = 0;
-    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) {
-        why.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return why.empty() ? "the probe for mount namespaces did not finish" : why;
-    }
-    return why;
+    return child.text;
 }
 
 std::string PrivateMounts::Enter() {
