@@ -5,7 +5,7 @@
 #include "library/LibraryError.h"
 #include "library/LibraryQuery.h"
 #include "library/LibrarySchema.h"
-#include "library/NameTrigrams.h"
+#include "library/NameIndex.h"
 #include "library/SqliteStatement.h"
 
 #include <algorithm>
@@ -15,7 +15,6 @@
 #include <fnmatch.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <unordered_map>
 
 namespace zuzozav {
 namespace {
@@ -231,8 +230,9 @@ std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
     }
     SqliteStatement select(m_db, query.sql(m_version, m_tables));
     query.bind(select, m_tables, m_version);
-    if (m_version >= 2 && query.usesNameIndex(m_tables)) {
-        select.bind(LibraryQuery::kIndexParameter, rarestTrigramsQuery(query));
+    if (m_version >= LibrarySchema::kCurrentVersion && query.usesNameIndex(m_tables)) {
+        select.bind(LibraryQuery::kIndexParameter,
+                    LibraryQuery::IdList(NameIndex::Candidates(m_db, query.indexedText(m_tables))));
     }
     std::int64_t count = 0;
     DataRecord record;
@@ -249,30 +249,6 @@ std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
 
 void CatalogueLibrary::interrupt() {
     sqlite3_interrupt(m_db);
-}
-
-std::string CatalogueLibrary::rarestTrigramsQuery(const LibraryQuery& query) {
-    // The two rarest trigrams leave few names to test, and reading a common trigram's
-    // list costs more than testing the names the rarest two leave.
-    constexpr std::size_t kTrigramsRead = 2;
-    const std::string upper = query.indexedText(m_tables);
-    std::vector<std::pair<std::int64_t, std::string_view>> byCount;
-    SqliteStatement count(m_db, "SELECT entries FROM trigram_counts WHERE key = ?1");
-    for (std::string_view trigram : NameTrigrams::Of(upper)) {
-        count.bind(1, NameTrigrams::Key(trigram));
-        byCount.emplace_back(count.step() ? count.integer(0) : 0, trigram);
-        count.reset();
-    }
-    std::sort(byCount.begin(), byCount.end());
-    std::vector<std::string_view> chosen;
-    for (const auto& [entries, trigram] : byCount) {
-        if (chosen.size() == kTrigramsRead ||
-            std::find(chosen.begin(), chosen.end(), trigram) != chosen.end()) {
-            continue;
-        }
-        chosen.push_back(trigram);
-    }
-    return NameTrigrams::MatchText(chosen);
 }
 
 std::vector<LibraryCatalogue> CatalogueLibrary::catalogues() {
@@ -365,31 +341,15 @@ bool CatalogueLibrary::forgetCatalogue(std::int64_t id) {
 }
 
 void CatalogueLibrary::forgetEntries(std::int64_t id) {
-    SqliteStatement range(m_db, "SELECT first_entry, last_entry FROM catalogues WHERE id = ?1");
+    SqliteStatement range(m_db, "SELECT first_entry, last_entry, entry_count FROM catalogues"
+                                " WHERE id = ?1");
     range.bind(1, id);
     if (!range.step() || range.isNull(0)) {
         return;
     }
     const std::int64_t first = range.integer(0);
     const std::int64_t last = range.integer(1);
-    // A contentless index forgets a row when told the text it was given.
-    SqliteStatement names(m_db, "SELECT id, name FROM entries WHERE id BETWEEN ?1 AND ?2");
-    SqliteStatement unindex(m_db, "INSERT INTO entry_names (entry_names, rowid, name_upper)"
-                                  " VALUES ('delete', ?1, ?2)");
-    names.bind(1, first);
-    names.bind(2, last);
-    std::string upper;
-    std::unordered_map<std::int64_t, std::int64_t> counts;
-    while (names.step()) {
-        upper.assign(names.text(1));
-        m_tables.upperCase(upper);
-        unindex.bind(1, names.integer(0));
-        unindex.bind(2, NameTrigrams::IndexText(upper));
-        unindex.step();
-        unindex.reset();
-        LibraryEntryInserter::CountTrigrams(names.integer(0), upper, counts, -1);
-    }
-    LibraryEntryInserter::StoreTrigramCounts(m_db, counts);
+    NameIndex::Forget(m_db, first, last, range.integer(2));
     SqliteStatement remove(m_db, "DELETE FROM entries WHERE id BETWEEN ?1 AND ?2");
     remove.bind(1, first);
     remove.bind(2, last);

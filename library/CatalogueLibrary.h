@@ -109,7 +109,6 @@ private:
     void execute(std::string_view sql);
     void registerFunctions();
     void forgetEntries(std::int64_t id);
-    std::string rarestTrigramsQuery(const LibraryQuery& query);
 
     sqlite3* m_db = nullptr;
     CharacterTables m_tables;

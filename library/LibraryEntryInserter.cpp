@@ -1,7 +1,7 @@
 #include "library/LibraryEntryInserter.h"
 
 #include "export/DataRecordWriter.h"
-#include "library/NameTrigrams.h"
+#include "library/NameIndex.h"
 #include "platform/CharacterTables.h"
 
 #include <algorithm>
@@ -21,7 +21,6 @@ LibraryEntryInserter::LibraryEntryInserter(sqlite3* db, std::int64_t catalogueId
     : m_db(db), m_insertFolder(db, "INSERT INTO folders (catalogue_id, path) VALUES (?1, ?2)"),
       m_insert(db, "INSERT INTO entries (folder_id, name, type, size, mtime, mtime_ns, flags,"
                    " media) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
-      m_insertName(db, "INSERT INTO entry_names (rowid, name_upper) VALUES (?1, ?2)"),
       m_catalogueId(catalogueId), m_tables(tables), m_report(report) {}
 
 void LibraryEntryInserter::ReadRecord(const SqliteStatement& row, int first, bool typeCodes,
@@ -52,34 +51,6 @@ std::optional<FileType> LibraryEntryInserter::TypeOfName(std::string_view name) 
         }
     }
     return std::nullopt;
-}
-
-void LibraryEntryInserter::CountTrigrams(std::int64_t id, std::string_view upperName,
-                                         std::unordered_map<std::int64_t, std::int64_t>& counts,
-                                         std::int64_t change) {
-    if (id % kCountEvery != 0) {
-        return;
-    }
-    if (!NameTrigrams::IsUtf8(upperName)) {
-        counts[NameTrigrams::Key(NameTrigrams::kOddNameToken)] += change;
-        return;
-    }
-    NameTrigrams::ForEach(upperName, [&counts, change](std::string_view trigram) {
-        counts[NameTrigrams::Key(trigram)] += change;
-    });
-}
-
-void LibraryEntryInserter::StoreTrigramCounts(
-    sqlite3* db, const std::unordered_map<std::int64_t, std::int64_t>& counts) {
-    SqliteStatement add(db, "INSERT INTO trigram_counts (key, entries) VALUES (?1, ?2)"
-                            " ON CONFLICT (key) DO UPDATE SET entries = entries + ?2");
-    for (const auto& [key, count] : counts) {
-        add.bind(1, key);
-        add.bind(2, count);
-        add.step();
-        add.reset();
-    }
-    SqliteStatement::Execute(db, "DELETE FROM trigram_counts WHERE entries <= 0");
 }
 
 std::int64_t LibraryEntryInserter::folderOf(std::string_view folderPath) {
@@ -139,17 +110,14 @@ bool LibraryEntryInserter::write(const DataRecord& record) {
 
     m_upper.assign(record.name);
     m_tables.upperCase(m_upper);
-    m_insertName.bind(1, id);
-    m_insertName.bind(2, NameTrigrams::IndexText(m_upper));
-    CountTrigrams(id, m_upper, m_trigramCounts, 1);
-    m_insertName.step();
-    m_insertName.reset();
+    m_names.add(id, m_upper);
     return true;
 }
 
 void LibraryEntryInserter::finish() {
-    StoreTrigramCounts(m_db, m_trigramCounts);
-    m_trigramCounts.clear();
+    if (m_count > 0) {
+        NameIndex::AddSegment(m_db, m_names, m_firstId, m_lastId, m_count);
+    }
 }
 
 } // namespace zuzozav

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/DataRecordSink.h"
+#include "library/NameIndexBuilder.h"
 #include "library/SqliteStatement.h"
 
 #include <cstdint>
@@ -15,10 +16,9 @@ namespace zuzozav {
 
 class CharacterTables;
 
-/// Stores the records of one catalogue as rows of the folders, entries and entry_names
-/// tables and counts their trigrams into trigram_counts, inside the library's open
-/// transaction, and notes the media labels met, in order. The entries get consecutive
-/// ids from firstId to lastId.
+/// Stores the records of one catalogue as rows of the folders and entries tables and their
+/// names as a segment of the name index, inside the library's open transaction, and notes
+/// the media labels met, in order. The entries get consecutive ids from firstId to lastId.
 class LibraryEntryInserter final : public DataRecordSink {
 public:
     /// report: the records are an archive report's and their media labels are kept.
@@ -26,21 +26,9 @@ public:
                          const CharacterTables& tables);
 
     bool write(const DataRecord& record) override;
-    /// Writes what is still held back (the trigram counts); call once after the last
-    /// record.
+    /// Writes what is still held back (the name index's segment); call once after the
+    /// last record.
     void finish();
-    /// Only the names of entries whose id is a multiple of this are counted in
-    /// trigram_counts: a sample tells the rare trigrams from the common ones as well as
-    /// a full count, for a sixteenth of the work.
-    static constexpr std::int64_t kCountEvery = 16;
-    /// Adds change (+1 or -1) to counts for each trigram of the upper-cased name of entry
-    /// id, when that entry is one of the sample.
-    static void CountTrigrams(std::int64_t id, std::string_view upperName,
-                              std::unordered_map<std::int64_t, std::int64_t>& counts,
-                              std::int64_t change);
-    /// Adds counts to trigram_counts, dropping the rows that come to 0 or less.
-    static void StoreTrigramCounts(sqlite3* db,
-                                   const std::unordered_map<std::int64_t, std::int64_t>& counts);
 
     std::int64_t count() const { return m_count; }
     /// The ids of the entries written; lastId < firstId when there are none.
@@ -65,7 +53,6 @@ private:
     sqlite3* m_db;
     SqliteStatement m_insertFolder;
     SqliteStatement m_insert;
-    SqliteStatement m_insertName;
     std::int64_t m_catalogueId;
     const CharacterTables& m_tables;
     std::int64_t m_count = 0;
@@ -75,7 +62,7 @@ private:
     std::vector<std::string> m_mediaLabels;
     std::set<std::string, std::less<>> m_seenLabels;
     std::unordered_map<std::string, std::int64_t> m_folders;
-    std::unordered_map<std::int64_t, std::int64_t> m_trigramCounts; ///< by NameTrigrams::Key
+    NameIndexBuilder m_names;
     std::string m_lastFolder;
     std::int64_t m_lastFolderId = -1;
     std::string m_upper;

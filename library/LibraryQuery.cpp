@@ -1,7 +1,6 @@
 #include "library/LibraryQuery.h"
 
 #include "library/LibraryEntryInserter.h"
-#include "library/NameTrigrams.h"
 #include "library/SqliteStatement.h"
 #include "platform/CharacterTables.h"
 
@@ -15,7 +14,12 @@ std::string LibraryQuery::sql() const {
 }
 
 std::string LibraryQuery::sql(int schemaVersion, const CharacterTables& tables) const {
-    return schemaVersion >= 2 ? indexedSql(usesNameIndex(tables)) : version1Sql();
+    if (schemaVersion < 2) {
+        return version1Sql();
+    }
+    // A library of version 2 opened for reading keeps its own index, which this version
+    // no longer reads: every name is tested.
+    return indexedSql(schemaVersion >= kCurrentSchema && usesNameIndex(tables));
 }
 
 std::string LibraryQuery::version1Sql() const {
@@ -55,7 +59,7 @@ std::string LibraryQuery::indexedSql(bool withIndex) const {
     // The index gives the entries whose names hold the pattern's trigrams; the test that
     // follows keeps those that hold the pattern, exactly as a search without it does.
     if (withIndex) {
-        sql += " AND e.id IN (SELECT rowid FROM entry_names WHERE entry_names MATCH ?8)";
+        sql += " AND e.id IN (SELECT value FROM json_each(?8))";
     }
     const std::string subject =
         matchesPath() ? std::string("zuzozav_upper(") + kPath + ")" : "zuzozav_upper(e.name)";
@@ -105,7 +109,7 @@ std::string LibraryQuery::indexedText(const CharacterTables& tables) const {
     if (match == Match::Substring) {
         tables.upperCase(text);
     }
-    return NameTrigrams::IsUtf8(text) && !NameTrigrams::Of(text).empty() ? text : std::string();
+    return text.size() >= 3 ? text : std::string();
 }
 
 std::string LibraryQuery::LongestLiteralRun(const std::string& glob) {
@@ -153,10 +157,17 @@ void LibraryQuery::bind(SqliteStatement& statement, const CharacterTables& table
 void LibraryQuery::bind(SqliteStatement& statement, const CharacterTables& tables,
                         int schemaVersion) const {
     bindValues(statement, tables, schemaVersion);
-    if (schemaVersion >= 2 && usesNameIndex(tables)) {
-        statement.bind(kIndexParameter,
-                       NameTrigrams::MatchText(NameTrigrams::Of(indexedText(tables))));
+}
+
+std::string LibraryQuery::IdList(const std::vector<std::int64_t>& ids) {
+    std::string list = "[";
+    for (std::int64_t id : ids) {
+        if (list.size() > 1) {
+            list += ',';
+        }
+        list += std::to_string(id);
     }
+    return list + "]";
 }
 
 void LibraryQuery::bindValues(SqliteStatement& statement, const CharacterTables& tables,

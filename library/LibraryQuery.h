@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zuzozav {
 
@@ -41,11 +42,12 @@ public:
     std::string sql(int schemaVersion, const CharacterTables& tables) const;
     /// Binds the values of sql()'s parameters; the pattern upper-cased with tables.
     void bind(SqliteStatement& statement, const CharacterTables& tables) const;
-    /// Binds the values of sql(schemaVersion, tables)'s parameters.
+    /// Binds the values of sql(schemaVersion, tables)'s parameters but the index's
+    /// (kIndexParameter), which the caller binds to IdList of the index's candidates.
     void bind(SqliteStatement& statement, const CharacterTables& tables, int schemaVersion) const;
     /// Whether a search of the current schema reads the name index rather than every
-    /// name: a substring of 3 or more UTF-8 characters upper-cased, or a shell pattern
-    /// with such a run of plain characters before any bracket; not of the path.
+    /// name: a substring of 3 or more bytes upper-cased, or a shell pattern with such a
+    /// run of plain characters before any bracket; not of the path.
     bool usesNameIndex(const CharacterTables& tables) const;
     /// The upper-cased text every matching name holds, which the index is asked for;
     /// empty when the index cannot help.
@@ -53,17 +55,18 @@ public:
     /// The longest run of plain characters of a shell pattern before its first bracket
     /// expression, escapes removed.
     static std::string LongestLiteralRun(const std::string& glob);
-    /// The parameter of the index's full-text query in sql(schemaVersion, tables): bind
-    /// gives every trigram of the pattern; a caller that knows which are rare may bind
-    /// fewer of them.
+    /// The parameter of sql(schemaVersion, tables) that takes the ids of the entries the
+    /// name index leaves to test, as IdList gives them.
     static constexpr int kIndexParameter = 8;
+    /// ids as a JSON array, as kIndexParameter takes them.
+    static std::string IdList(const std::vector<std::int64_t>& ids);
 
     /// A shell pattern upper-cased as names are, but for the names of character classes
     /// ("[:alpha:]"), which fnmatch knows in lower case only.
     static std::string UpperCaseGlob(const std::string& pattern, const CharacterTables& tables);
 
 private:
-    static constexpr int kCurrentSchema = 2;
+    static constexpr int kCurrentSchema = 3;
     std::string version1Sql() const;
     std::string indexedSql(bool withIndex) const;
     void bindValues(SqliteStatement& statement, const CharacterTables& tables,

@@ -13,7 +13,7 @@ class CharacterTables;
 /// empty or carries the library's application_id.
 class LibrarySchema {
 public:
-    static constexpr int kCurrentVersion = 2;
+    static constexpr int kCurrentVersion = 3;
     /// PRAGMA application_id of a library: "ZZVL".
     static constexpr int kApplicationId = 0x5A5A564C;
 

@@ -34,6 +34,11 @@ void SqliteStatement::bindNull(int index) {
     check(sqlite3_bind_null(m_statement, index));
 }
 
+void SqliteStatement::bindBlob(int index, std::string_view bytes) {
+    check(sqlite3_bind_blob(m_statement, index, bytes.empty() ? "" : bytes.data(),
+                            static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+}
+
 bool SqliteStatement::step() {
     const int code = sqlite3_step(m_statement);
     if (code == SQLITE_ROW) {
@@ -64,6 +69,14 @@ std::string_view SqliteStatement::text(int column) const {
 
 bool SqliteStatement::isNull(int column) const {
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+std::string_view SqliteStatement::blob(int column) const {
+    const void* bytes = sqlite3_column_blob(m_statement, column);
+    const int size = sqlite3_column_bytes(m_statement, column);
+    return bytes == nullptr
+               ? std::string_view()
+               : std::string_view(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
 }
 
 void SqliteStatement::Execute(sqlite3* db, std::string_view sql) {

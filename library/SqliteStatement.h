@@ -21,6 +21,8 @@ public:
     void bind(int index, std::string_view text);
     void bind(int index, std::int64_t value);
     void bindNull(int index);
+    /// Binds bytes as a BLOB.
+    void bindBlob(int index, std::string_view bytes);
     /// Runs to the next row: true when there is one, false when done.
     bool step();
     /// Makes the statement ready to run again with new bindings.
@@ -29,6 +31,8 @@ public:
     std::int64_t integer(int column) const;
     std::string_view text(int column) const;
     bool isNull(int column) const;
+    /// The bytes of a BLOB column; they last until the statement steps on.
+    std::string_view blob(int column) const;
 
     /// Runs sql, which takes no parameters and gives no rows that matter.
     static void Execute(sqlite3* db, std::string_view sql);

@@ -1,12 +1,16 @@
 // The name index and the schema it came with: a search through the index finds exactly
-// what reading every name finds, a library of the first version is read as it is and
-// gains the index when opened for writing, and forgetting a catalogue forgets its rows.
+// what reading every name finds, libraries of earlier versions are read as they are and
+// gain the index when opened for writing, segments merge as catalogues come, and
+// forgetting a catalogue forgets its rows.
 #include "LibraryTestRecords.h"
 #include "RawLibraryFile.h"
 
 #include "library/CatalogueLibrary.h"
+#include "library/LibraryError.h"
 #include "library/LibraryQuery.h"
 #include "library/LibrarySchema.h"
+#include "library/NameIndex.h"
+#include "library/PostingList.h"
 #include "platform/CharacterTables.h"
 #include "support/LocaleScope.h"
 #include "support/TempTree.h"
@@ -196,6 +200,15 @@ std::vector<std::string> searchAll(CatalogueLibrary& library, const Pattern& pat
     return found;
 }
 
+// How many entries the name index lists under the first three bytes of text.
+std::int64_t Listed(const std::string& path, std::string_view text) {
+    const auto byte = [&text](std::size_t i) {
+        return static_cast<std::int64_t>(static_cast<unsigned char>(text[i]));
+    };
+    return RawValue(path, "SELECT coalesce(sum(entries), 0) FROM name_trigrams WHERE trigram = " +
+                              std::to_string(byte(0) << 16 | byte(1) << 8 | byte(2)));
+}
+
 class LibraryIndexTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -220,7 +233,7 @@ TEST_F(LibraryIndexTest, IndexFindsWhatReadingEveryNameFinds) {
         }
     }
     CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
-    ASSERT_EQ(library.schemaVersion(), 2);
+    ASSERT_EQ(library.schemaVersion(), LibrarySchema::kCurrentVersion);
     std::size_t indexed = 0;
     for (std::size_t i = 0; i < kPatterns.size(); ++i) {
         LibraryQuery query;
@@ -275,7 +288,7 @@ TEST_F(LibraryIndexTest, VersionOneIsReadAsItIsAndMigratedForWriting) {
         EXPECT_EQ(searchAll(library, img), found);
         library.add({TestAddition(cdEntries(), true, "/media/cd")});
     }
-    EXPECT_EQ(RawValue(path, "PRAGMA user_version"), 2);
+    EXPECT_EQ(RawValue(path, "PRAGMA user_version"), LibrarySchema::kCurrentVersion);
     EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entries"), 25);
     EXPECT_EQ(RawValue(path, "SELECT count(*) FROM sqlite_schema WHERE name = 'entries_v1'"), 0);
     EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entry_paths WHERE catalogue_id = 1 AND"
@@ -292,15 +305,11 @@ TEST_F(LibraryIndexTest, ForgettingACatalogueForgetsItsIndexRowsAndFolders) {
     {
         CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
         library.add({TestAddition(homeEntries(), false), TestAddition(cdEntries(), true)});
-        EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entry_names WHERE entry_names MATCH"
-                                 " '\"IMG\"'"),
-                  3);
+        EXPECT_EQ(Listed(path, "IMG"), 3);
         EXPECT_TRUE(library.forgetCatalogue(1));
     }
-    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entry_names WHERE entry_names MATCH '\"IMG\"'"),
-              1);
-    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entry_names WHERE entry_names MATCH '\"STR\"'"),
-              0);
+    EXPECT_EQ(Listed(path, "IMG"), 1);
+    EXPECT_EQ(Listed(path, "STR"), 0);
     EXPECT_EQ(RawValue(path, "SELECT count(*) FROM folders WHERE catalogue_id = 1"), 0);
     EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entries"), 3);
     // A catalogue added afterwards is found through the index, and the forgotten not.
@@ -319,30 +328,166 @@ TEST(LibraryGlobIndexTest, LongestLiteralRunStopsAtWildcardsAndBrackets) {
     EXPECT_EQ(LibraryQuery::LongestLiteralRun("ABC\\"), "ABC");
 }
 
-TEST_F(LibraryIndexTest, ForgettingEveryCatalogueLeavesNoIndexRowsOrCounts) {
+TEST_F(LibraryIndexTest, ForgettingEveryCatalogueLeavesNoIndexRows) {
     const std::string path = m_tree.path("library.sqlite");
     {
         CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
-        // Enough entries that some fall in the sample trigram_counts is made of.
         std::vector<TestEntry> entries = homeEntries();
         for (int i = 0; i < 40; ++i) {
             entries.push_back(
                 {"/home/u/many/Name " + std::to_string(i), FileType::File, 1, kJan2020, ""});
         }
         library.add({TestAddition(entries, false), TestAddition(cdEntries(), true)});
-        EXPECT_GT(RawValue(path, "SELECT count(*) FROM trigram_counts"), 0);
+        EXPECT_EQ(Listed(path, "NAM"), 42); // the 40, "bad\xFF\xFEname" and "tab\tname"
+        EXPECT_EQ(Listed(path, "BAD\xFF"), 1);
         EXPECT_TRUE(library.forgetCatalogue(2));
         EXPECT_TRUE(library.forgetCatalogue(1));
     }
-    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM trigram_counts"), 0);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM name_trigrams"), 0);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM name_segments"), 0);
     EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entries"), 0);
     EXPECT_EQ(RawValue(path, "SELECT count(*) FROM folders"), 0);
-    for (const char* trigram : {"NAM", "IMG", "\x01\x01\x01", "ÉTÉ"}) {
-        EXPECT_EQ(RawValue(path, std::string("SELECT count(*) FROM entry_names WHERE entry_names"
-                                             " MATCH '\"") +
-                                     trigram + "\"'"),
-                  0)
-            << trigram;
+}
+
+// Catalogue i holds "Item <i> <j>.dat" for j below 3 + i % 4, in its own folder.
+std::vector<TestEntry> numberedEntries(int i) {
+    std::vector<TestEntry> entries;
+    for (int j = 0; j < 3 + i % 4; ++j) {
+        entries.push_back({"/data/c" + std::to_string(i) + "/Item " + std::to_string(i) + " " +
+                               std::to_string(j) + ".dat",
+                           FileType::File, static_cast<std::uint64_t>(j), kJan2020, ""});
+    }
+    return entries;
+}
+
+std::size_t foundCount(CatalogueLibrary& library, const std::string& pattern) {
+    return searchAll(library, {LibraryQuery::Match::Substring, pattern}).size();
+}
+
+TEST_F(LibraryIndexTest, SegmentsMergeAsCataloguesComeAndForgettingRewritesThem) {
+    // 40 catalogues added one by one, each its own segment at first: full tiers merge,
+    // so far fewer segments are left, and every search still finds what it should.
+    const std::string path = m_tree.path("library.sqlite");
+    CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
+    std::size_t total = 0;
+    for (int i = 1; i <= 40; ++i) {
+        library.add({TestAddition(numberedEntries(i), false, "/data/c" + std::to_string(i))});
+        total += numberedEntries(i).size();
+    }
+    EXPECT_LT(RawValue(path, "SELECT count(*) FROM name_segments"), NameIndex::kFanOut);
+    EXPECT_EQ(foundCount(library, "item"), total);
+    EXPECT_EQ(foundCount(library, "item 17 "), numberedEntries(17).size());
+    std::size_t inThirties = numberedEntries(3).size();
+    for (int i = 30; i <= 39; ++i) {
+        inThirties += numberedEntries(i).size();
+    }
+    EXPECT_EQ(foundCount(library, "m 3"), inThirties);
+    // Forgetting one catalogue out of a merged segment rewrites the segment without it.
+    ASSERT_TRUE(library.forgetCatalogue(17));
+    EXPECT_EQ(foundCount(library, "item 17 "), 0u);
+    EXPECT_EQ(foundCount(library, "item 16 "), numberedEntries(16).size());
+    EXPECT_EQ(Listed(path, "ITE"), static_cast<std::int64_t>(total - numberedEntries(17).size()));
+    // The ids of the last catalogue, forgotten, are given to the next one added: its
+    // names are found and the forgotten ones are not.
+    ASSERT_TRUE(library.forgetCatalogue(40));
+    library.add({TestAddition({{"/data/new/Fresh.txt", FileType::File, 1, kJan2020, ""}}, false)});
+    EXPECT_EQ(foundCount(library, "item 40 "), 0u);
+    EXPECT_EQ(foundCount(library, "fresh"), 1u);
+    EXPECT_EQ(Listed(path, "ITE"), static_cast<std::int64_t>(total - numberedEntries(17).size() -
+                                                             numberedEntries(40).size()));
+}
+
+// A library of version 2, made from its schema text with the rows that version wrote.
+void makeVersion2Library(const std::string& path, const CharacterTables& tables) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string schema(LibrarySchema::Definition(2));
+    std::string setup = schema +
+                        "PRAGMA journal_mode = WAL; PRAGMA user_version = 2;"
+                        " PRAGMA application_id = " +
+                        std::to_string(LibrarySchema::kApplicationId) + ";";
+    const std::vector<TestEntry> entries = homeEntries();
+    setup += "INSERT INTO catalogues VALUES (1, '/home/u', 1700000000, 'listing', '', 'test',"
+             " 'export', " +
+             std::to_string(entries.size()) + ", 1, " + std::to_string(entries.size()) + ");";
+    ASSERT_EQ(sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_stmt* folder = nullptr;
+    sqlite3_stmt* entry = nullptr;
+    sqlite3_stmt* name = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO folders VALUES (?1, 1, ?2)", -1, &folder, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO entries VALUES (?1, ?1, ?2, ?3, 5, ?4, 0, 0, NULL)", -1,
+                       &entry, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO entry_names (rowid, name_upper) VALUES (?1, ?2)", -1, &name,
+                       nullptr);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        // One folder per entry keeps the fixture short; the paths are the same.
+        const std::string& entryPath = entries[i].path;
+        const std::size_t slash = entryPath.rfind('/');
+        const std::string base = entryPath.substr(0, slash + 1);
+        const std::string leaf = entryPath.substr(slash + 1);
+        std::string upper = leaf;
+        tables.upperCase(upper);
+        const auto id = static_cast<sqlite3_int64>(i + 1);
+        sqlite3_bind_int64(folder, 1, id);
+        sqlite3_bind_text(folder, 2, base.data(), static_cast<int>(base.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(entry, 1, id);
+        sqlite3_bind_text(entry, 2, leaf.data(), static_cast<int>(leaf.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(entry, 3, static_cast<int>(entries[i].type));
+        sqlite3_bind_int64(entry, 4, entries[i].mtime);
+        sqlite3_bind_int64(name, 1, id);
+        sqlite3_bind_text(name, 2, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
+        for (sqlite3_stmt* statement : {folder, entry, name}) {
+            ASSERT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db);
+            sqlite3_reset(statement);
+        }
+    }
+    for (sqlite3_stmt* statement : {folder, entry, name}) {
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+}
+
+TEST_F(LibraryIndexTest, VersionTwoIsReadAsItIsAndMigratedForWriting) {
+    const std::string path = m_tree.path("library.sqlite");
+    const CharacterTables tables;
+    makeVersion2Library(path, tables);
+    const std::string before = FileBytes(path);
+    std::vector<std::vector<std::string>> scanned;
+    {
+        CatalogueLibrary library(path, CatalogueLibrary::Access::Read);
+        EXPECT_EQ(library.schemaVersion(), 2);
+        for (const Pattern& pattern : kPatterns) {
+            scanned.push_back(searchAll(library, pattern));
+        }
+    }
+    EXPECT_EQ(FileBytes(path), before);
+    ASSERT_EQ(scanned[0].size(), 2u) << "img_2041";
+    CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
+    EXPECT_EQ(RawValue(path, "PRAGMA user_version"), LibrarySchema::kCurrentVersion);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM sqlite_schema WHERE name IN"
+                             " ('entry_names', 'trigram_counts')"),
+              0);
+    EXPECT_EQ(Listed(path, "IMG"), 2);
+    for (std::size_t i = 0; i < kPatterns.size(); ++i) {
+        EXPECT_EQ(searchAll(library, kPatterns[i]), scanned[i]) << "pattern " << kPatterns[i].text;
+    }
+}
+
+TEST(PostingListTest, RoundTripsAndRefusesDamagedBytes) {
+    const std::vector<std::vector<std::int64_t>> lists = {
+        {}, {1}, {1, 2, 3}, {127, 128, 16383, 16384, std::int64_t{1} << 40, INT64_MAX}};
+    for (const auto& ids : lists) {
+        EXPECT_EQ(PostingList::Decode(PostingList::Encode(ids)), ids);
+    }
+    EXPECT_EQ(PostingList::Encode({1, 130}), std::string("\x01\x81\x01", 3));
+    for (const std::string& damaged : {std::string("\x05\x80"), std::string(10, '\xFF') + '\x01'}) {
+        try {
+            PostingList::Decode(damaged);
+            ADD_FAILURE() << "decoded a damaged list";
+        } catch (const LibraryError& error) {
+            EXPECT_EQ(error.kind(), LibraryError::Kind::Damaged);
+        }
     }
 }
 
