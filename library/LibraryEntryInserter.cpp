@@ -21,7 +21,7 @@ LibraryEntryInserter::LibraryEntryInserter(sqlite3* db, std::int64_t catalogueId
     : m_db(db), m_insertFolder(db, "INSERT INTO folders (catalogue_id, path) VALUES (?1, ?2)"),
       m_insert(db, "INSERT INTO entries (folder_id, name, type, size, mtime, mtime_ns, flags,"
                    " media) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
-      m_catalogueId(catalogueId), m_tables(tables), m_report(report) {}
+      m_catalogueId(catalogueId), m_report(report), m_names(tables) {}
 
 void LibraryEntryInserter::ReadRecord(const SqliteStatement& row, int first, bool typeCodes,
                                       DataRecord& record) {
@@ -108,15 +108,13 @@ bool LibraryEntryInserter::write(const DataRecord& record) {
     m_lastId = id;
     ++m_count;
 
-    m_upper.assign(record.name);
-    m_tables.upperCase(m_upper);
-    m_names.add(id, m_upper);
+    m_names.add(id, record.name);
     return true;
 }
 
 void LibraryEntryInserter::finish() {
     if (m_count > 0) {
-        NameIndex::AddSegment(m_db, m_names, m_firstId, m_lastId, m_count);
+        NameIndex::AddSegment(m_db, m_names.finish(), m_firstId, m_lastId, m_count);
     }
 }
 

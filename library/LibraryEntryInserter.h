@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/DataRecordSink.h"
-#include "library/NameIndexBuilder.h"
+#include "library/NameIndexWorker.h"
 #include "library/SqliteStatement.h"
 
 #include <cstdint>
@@ -54,7 +54,6 @@ private:
     SqliteStatement m_insertFolder;
     SqliteStatement m_insert;
     std::int64_t m_catalogueId;
-    const CharacterTables& m_tables;
     std::int64_t m_count = 0;
     std::int64_t m_firstId = 1;
     std::int64_t m_lastId = 0;
@@ -62,10 +61,9 @@ private:
     std::vector<std::string> m_mediaLabels;
     std::set<std::string, std::less<>> m_seenLabels;
     std::unordered_map<std::string, std::int64_t> m_folders;
-    NameIndexBuilder m_names;
+    NameIndexWorker m_names;
     std::string m_lastFolder;
     std::int64_t m_lastFolderId = -1;
-    std::string m_upper;
 };
 
 } // namespace zuzozav

@@ -185,13 +185,12 @@ CREATE TABLE name_segments (       -- the parts the name index is kept in
     entries     INTEGER NOT NULL   -- how many entries it was made of
 );
 CREATE TABLE name_trigrams (       -- the name index: for each run of three bytes of the
-    segment INTEGER NOT NULL,      -- names upper-cased, the entries whose names hold it
-    trigram INTEGER NOT NULL,      -- the three bytes: b0 * 65536 + b1 * 256 + b2
+    key     INTEGER PRIMARY KEY,   -- names upper-cased, the entries whose names hold it, by
+                                   -- segment: segment * 16777216 + b0 * 65536 + b1 * 256 + b2
     entries INTEGER NOT NULL,      -- how many entries ids lists
-    ids     BLOB NOT NULL,         -- their ids ascending: the first, then each one's distance
+    ids     BLOB NOT NULL          -- their ids ascending: the first, then each one's distance
                                    -- from the one before, as unsigned LEB128 numbers
-    PRIMARY KEY (segment, trigram)
-) WITHOUT ROWID;
+);
 CREATE VIEW entry_paths AS      -- the entries as exported, with their paths and catalogue
 SELECT e.id, f.catalogue_id,
        CASE WHEN e.flags & 4 THEN f.path ELSE f.path || e.name END AS path,

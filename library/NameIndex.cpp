@@ -33,18 +33,30 @@ void intersect(std::vector<std::int64_t>& sorted, const std::vector<std::int64_t
 // many times the names left is not read, and the names are tested instead.
 constexpr std::int64_t kIdsReadPerName = 256;
 
-void insertList(SqliteStatement& insert, std::int64_t segment, std::uint32_t key,
+// A list's row: its segment and trigram in one integer key. A table keyed by rowid finds
+// a row by its key alone; with the two as a composite key, SQLite would read a long list
+// whole at each row its search compared.
+std::int64_t rowKey(std::int64_t segment, std::uint32_t trigram) {
+    return segment << 24 | static_cast<std::int64_t>(trigram);
+}
+
+void insertList(SqliteStatement& insert, std::int64_t segment, std::uint32_t trigram,
                 std::int64_t count, std::string_view bytes) {
-    insert.bind(1, segment);
-    insert.bind(2, static_cast<std::int64_t>(key));
-    insert.bind(3, count);
-    insert.bindBlob(4, bytes);
+    insert.bind(1, rowKey(segment, trigram));
+    insert.bind(2, count);
+    insert.bindBlob(3, bytes);
     insert.step();
     insert.reset();
 }
 
 constexpr std::string_view kInsertList =
-    "INSERT INTO name_trigrams (segment, trigram, entries, ids) VALUES (?1, ?2, ?3, ?4)";
+    "INSERT INTO name_trigrams (key, entries, ids) VALUES (?1, ?2, ?3)";
+// The rows of segment ?1, and their trigrams.
+constexpr std::string_view kDeleteSegment =
+    "DELETE FROM name_trigrams WHERE key BETWEEN ?1 * 16777216 AND ?1 * 16777216 + 16777215";
+constexpr std::string_view kSegmentLists =
+    "SELECT key & 16777215, ids FROM name_trigrams"
+    " WHERE key BETWEEN ?1 * 16777216 AND ?1 * 16777216 + 16777215 ORDER BY key";
 
 } // namespace
 
@@ -118,8 +130,8 @@ void NameIndex::Forget(sqlite3* db, std::int64_t first, std::int64_t last, std::
 }
 
 void NameIndex::Remove(sqlite3* db, std::int64_t segment) {
-    for (const char* sql : {"DELETE FROM name_trigrams WHERE segment = ?1",
-                            "DELETE FROM name_segments WHERE id = ?1"}) {
+    for (std::string_view sql : {kDeleteSegment, std::string_view("DELETE FROM name_segments"
+                                                                  " WHERE id = ?1")}) {
         SqliteStatement remove(db, sql);
         remove.bind(1, segment);
         remove.step();
@@ -140,8 +152,7 @@ void NameIndex::Rewrite(sqlite3* db, const std::vector<Segment>& segments, std::
     std::vector<std::unique_ptr<SqliteStatement>> cursors;
     std::vector<bool> live;
     for (const Segment& segment : segments) {
-        auto& cursor = cursors.emplace_back(std::make_unique<SqliteStatement>(
-            db, "SELECT trigram, ids FROM name_trigrams WHERE segment = ?1 ORDER BY trigram"));
+        auto& cursor = cursors.emplace_back(std::make_unique<SqliteStatement>(db, kSegmentLists));
         cursor->bind(1, segment.id);
         live.push_back(cursor->step());
     }
@@ -187,17 +198,15 @@ void NameIndex::Rewrite(sqlite3* db, const std::vector<Segment>& segments, std::
 
 std::vector<std::int64_t> NameIndex::Candidates(sqlite3* db, std::string_view upperText) {
     const std::vector<std::uint32_t> keys = NameTrigrams::KeysOf(upperText);
-    SqliteStatement count(db, "SELECT entries FROM name_trigrams WHERE segment = ?1 AND"
-                              " trigram = ?2");
-    SqliteStatement list(db, "SELECT ids FROM name_trigrams WHERE segment = ?1 AND trigram = ?2");
+    SqliteStatement count(db, "SELECT entries FROM name_trigrams WHERE key = ?1");
+    SqliteStatement list(db, "SELECT ids FROM name_trigrams WHERE key = ?1");
     std::vector<std::int64_t> found;
     std::vector<std::pair<std::int64_t, std::uint32_t>> byCount;
     for (const Segment& segment : Segments(db)) {
         // Each segment reads its own rarest lists: which trigrams are rare varies.
         byCount.clear();
         for (std::uint32_t key : keys) {
-            count.bind(1, segment.id);
-            count.bind(2, static_cast<std::int64_t>(key));
+            count.bind(1, rowKey(segment.id, key));
             const bool listed = count.step();
             if (listed) {
                 byCount.emplace_back(count.integer(0), key);
@@ -217,8 +226,7 @@ std::vector<std::int64_t> NameIndex::Candidates(sqlite3* db, std::string_view up
             if (i > 0 && entries > kIdsReadPerName * static_cast<std::int64_t>(names.size())) {
                 break;
             }
-            list.bind(1, segment.id);
-            list.bind(2, static_cast<std::int64_t>(key));
+            list.bind(1, rowKey(segment.id, key));
             std::vector<std::int64_t> ids =
                 list.step() ? PostingList::Decode(list.blob(0)) : std::vector<std::int64_t>();
             list.reset();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors and runs every test twice:
 # once in a plain build and once under AddressSanitizer and UndefinedBehaviorSanitizer, then
-# the core tests under ThreadSanitizer.
+# the core, CLI and library tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -24,10 +24,11 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j"$jobs")
 
-# The core once more under ThreadSanitizer: the folder walk reads ahead on a second thread.
+# The core once more under ThreadSanitizer: the folder walk reads ahead on a second thread,
+# and the library indexes names on one while it stores rows.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DZUZOZAV_WERROR=ON -DZUZOZAV_BUILD_UI=OFF \
       -DZUZOZAV_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1" \
       -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-cmake --build build-tsan -j"$jobs" --target core_tests cli_tests zuzozav-cli
+cmake --build build-tsan -j"$jobs" --target core_tests cli_tests library_tests zuzozav-cli
 export TSAN_OPTIONS=halt_on_error=1
-(cd build-tsan && ctest --output-on-failure -j"$jobs" -R '^(core|cli)\.')
+(cd build-tsan && ctest --output-on-failure -j"$jobs" -R '^(core|cli|library)\.')

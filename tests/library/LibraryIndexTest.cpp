@@ -205,8 +205,9 @@ std::int64_t Listed(const std::string& path, std::string_view text) {
     const auto byte = [&text](std::size_t i) {
         return static_cast<std::int64_t>(static_cast<unsigned char>(text[i]));
     };
-    return RawValue(path, "SELECT coalesce(sum(entries), 0) FROM name_trigrams WHERE trigram = " +
-                              std::to_string(byte(0) << 16 | byte(1) << 8 | byte(2)));
+    return RawValue(path,
+                    "SELECT coalesce(sum(entries), 0) FROM name_trigrams WHERE key & 16777215 = " +
+                        std::to_string(byte(0) << 16 | byte(1) << 8 | byte(2)));
 }
 
 class LibraryIndexTest : public ::testing::Test {
