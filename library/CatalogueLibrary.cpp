@@ -42,6 +42,29 @@ void fnmatchFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
     sqlite3_result_int(context, fnmatch(pattern.c_str(), text.c_str(), 0) == 0 ? 1 : 0);
 }
 
+// One read transaction for a whole search: the name index and the entries are read from
+// one snapshot, and the file is locked once rather than for each statement.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(sqlite3* db) : m_db(db), m_owned(sqlite3_get_autocommit(db) != 0) {
+        if (m_owned) {
+            SqliteStatement::Execute(db, "BEGIN");
+        }
+    }
+    ~ReadTransaction() {
+        if (m_owned && sqlite3_get_autocommit(m_db) == 0 &&
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    sqlite3* m_db;
+    bool m_owned;
+};
+
 bool allDigits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
@@ -228,6 +251,7 @@ std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
     if (m_empty) {
         return 0;
     }
+    const ReadTransaction snapshot(m_db);
     SqliteStatement select(m_db, query.sql(m_version, m_tables));
     query.bind(select, m_tables, m_version);
     if (m_version >= LibrarySchema::kCurrentVersion && query.usesNameIndex(m_tables)) {

@@ -21,17 +21,10 @@ int tierOf(std::int64_t count) {
     return tier;
 }
 
-// Keeps of sorted the ids that are also in other (both ascending).
-void intersect(std::vector<std::int64_t>& sorted, const std::vector<std::int64_t>& other) {
-    std::vector<std::int64_t> both;
-    std::set_intersection(sorted.begin(), sorted.end(), other.begin(), other.end(),
-                          std::back_inserter(both));
-    sorted.swap(both);
-}
-
-// Reading a list costs a little per id, testing a name a look-up: a list longer than this
-// many times the names left is not read, and the names are tested instead.
-constexpr std::int64_t kIdsReadPerName = 256;
+// A list costs about a page for every 3,000 ids, testing a name a page or two of entries
+// and folders: a list longer than this many times the names left is not read, and the
+// names are tested instead.
+constexpr std::int64_t kIdsReadPerName = 1024;
 
 // A list's row: its segment and trigram in one integer key. A table keyed by rowid finds
 // a row by its key alone; with the two as a composite key, SQLite would read a long list
@@ -171,8 +164,7 @@ void NameIndex::Rewrite(sqlite3* db, const std::vector<Segment>& segments, std::
         ids.clear();
         for (std::size_t i = 0; i < cursors.size(); ++i) {
             if (live[i] && cursors[i]->integer(0) == key) {
-                const std::vector<std::int64_t> part = PostingList::Decode(cursors[i]->blob(1));
-                ids.insert(ids.end(), part.begin(), part.end());
+                PostingList::DecodeInto(cursors[i]->blob(1), ids);
                 live[i] = cursors[i]->step();
             }
         }
@@ -196,46 +188,55 @@ void NameIndex::Rewrite(sqlite3* db, const std::vector<Segment>& segments, std::
     }
 }
 
-std::vector<std::int64_t> NameIndex::Candidates(sqlite3* db, std::string_view upperText) {
-    const std::vector<std::uint32_t> keys = NameTrigrams::KeysOf(upperText);
+std::vector<std::uint32_t> NameIndex::RarestFirst(sqlite3* db, const Segment& largest,
+                                                  const std::vector<std::uint32_t>& keys) {
     SqliteStatement count(db, "SELECT entries FROM name_trigrams WHERE key = ?1");
-    SqliteStatement list(db, "SELECT ids FROM name_trigrams WHERE key = ?1");
-    std::vector<std::int64_t> found;
     std::vector<std::pair<std::int64_t, std::uint32_t>> byCount;
-    for (const Segment& segment : Segments(db)) {
-        // Each segment reads its own rarest lists: which trigrams are rare varies.
-        byCount.clear();
-        for (std::uint32_t key : keys) {
-            count.bind(1, rowKey(segment.id, key));
-            const bool listed = count.step();
-            if (listed) {
-                byCount.emplace_back(count.integer(0), key);
-            }
-            count.reset();
+    for (std::uint32_t key : keys) {
+        count.bind(1, rowKey(largest.id, key));
+        byCount.emplace_back(count.step() ? count.integer(0) : 0, key);
+        count.reset();
+    }
+    std::sort(byCount.begin(), byCount.end());
+    std::vector<std::uint32_t> order;
+    for (const auto& entry : byCount) {
+        order.push_back(entry.second);
+    }
+    return order;
+}
+
+std::vector<std::int64_t> NameIndex::Candidates(sqlite3* db, std::string_view upperText) {
+    std::vector<Segment> segments = Segments(db);
+    if (segments.empty()) {
+        return {};
+    }
+    // Which trigrams are rare is much the same in every segment: the largest tells, and
+    // each segment then reads its lists in that order, each with one look-up.
+    std::sort(segments.begin(), segments.end(),
+              [](const Segment& a, const Segment& b) { return a.count > b.count; });
+    const std::vector<std::uint32_t> order =
+        RarestFirst(db, segments.front(), NameTrigrams::KeysOf(upperText));
+    SqliteStatement list(db, "SELECT entries, ids FROM name_trigrams WHERE key = ?1");
+    std::vector<std::int64_t> found;
+    std::vector<std::int64_t> names; // of one segment; its room serves every segment
+    for (const Segment& segment : segments) {
+        names.clear();
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            list.bind(1, rowKey(segment.id, order[i]));
+            const bool listed = list.step();
+            // A list much longer than the names left costs more than testing them.
+            const bool worthReading =
+                listed && (i == 0 || list.integer(0) <=
+                                         kIdsReadPerName * static_cast<std::int64_t>(names.size()));
             if (!listed) {
-                break;
+                names.clear();
+            } else if (worthReading && i == 0) {
+                PostingList::DecodeInto(list.blob(1), names);
+            } else if (worthReading) {
+                PostingList::KeepCommon(list.blob(1), names);
             }
-        }
-        if (byCount.size() < keys.size()) {
-            continue;
-        }
-        std::sort(byCount.begin(), byCount.end());
-        std::vector<std::int64_t> names;
-        for (std::size_t i = 0; i < byCount.size(); ++i) {
-            const auto [entries, key] = byCount[i];
-            if (i > 0 && entries > kIdsReadPerName * static_cast<std::int64_t>(names.size())) {
-                break;
-            }
-            list.bind(1, rowKey(segment.id, key));
-            std::vector<std::int64_t> ids =
-                list.step() ? PostingList::Decode(list.blob(0)) : std::vector<std::int64_t>();
             list.reset();
-            if (i == 0) {
-                names.swap(ids);
-            } else {
-                intersect(names, ids);
-            }
-            if (names.empty()) {
+            if (names.empty() || !worthReading) {
                 break;
             }
         }

@@ -41,6 +41,9 @@ private:
         std::int64_t count;
     };
     static std::vector<Segment> Segments(sqlite3* db);
+    /// keys, the rarest in segment largest first.
+    static std::vector<std::uint32_t> RarestFirst(sqlite3* db, const Segment& largest,
+                                                  const std::vector<std::uint32_t>& keys);
     static std::int64_t NewSegment(sqlite3* db, std::int64_t first, std::int64_t last,
                                    std::int64_t count);
     static void Merge(sqlite3* db);

@@ -16,6 +16,22 @@ public:
     static std::string Encode(const std::vector<std::int64_t>& ids);
     /// The ids of bytes; throws LibraryError (damaged) on a number cut short or too long.
     static std::vector<std::int64_t> Decode(std::string_view bytes);
+    /// Appends the ids of bytes to ids (whose room is used again).
+    static void DecodeInto(std::string_view bytes, std::vector<std::int64_t>& ids);
+    /// Keeps of ids (ascending) those that bytes lists too, reading bytes as it goes.
+    static void KeepCommon(std::string_view bytes, std::vector<std::int64_t>& ids);
+    /// Reads each id of bytes in turn.
+    class Reader {
+    public:
+        explicit Reader(std::string_view bytes) : m_bytes(bytes) {}
+        /// The next id into id; false at the end.
+        bool next(std::int64_t& id);
+
+    private:
+        std::string_view m_bytes;
+        std::size_t m_at = 0;
+        std::uint64_t m_id = 0;
+    };
     /// Appends one number to bytes.
     static void AppendNumber(std::string& bytes, std::uint64_t value) {
         while (value >= 0x80) {

@@ -482,6 +482,21 @@ TEST(PostingListTest, RoundTripsAndRefusesDamagedBytes) {
         EXPECT_EQ(PostingList::Decode(PostingList::Encode(ids)), ids);
     }
     EXPECT_EQ(PostingList::Encode({1, 130}), std::string("\x01\x81\x01", 3));
+    // Keeping the ids another list holds too, read as it goes.
+    const struct {
+        std::vector<std::int64_t> ids, other, kept;
+    } common[] = {
+        {{1, 5, 9, 300}, {2, 5, 300, 301}, {5, 300}},
+        {{1, 2, 3}, {}, {}},
+        {{}, {1, 2}, {}},
+        {{7}, {1, 2, 3, 7}, {7}},
+        {{1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}},
+    };
+    for (const auto& c : common) {
+        std::vector<std::int64_t> ids = c.ids;
+        PostingList::KeepCommon(PostingList::Encode(c.other), ids);
+        EXPECT_EQ(ids, c.kept);
+    }
     for (const std::string& damaged : {std::string("\x05\x80"), std::string(10, '\xFF') + '\x01'}) {
         try {
             PostingList::Decode(damaged);
