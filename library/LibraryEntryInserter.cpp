@@ -83,7 +83,8 @@ bool LibraryEntryInserter::write(const DataRecord& record) {
     }
     m_insert.bind(1,
                   folderOf(endsWithName ? path.substr(0, path.size() - record.name.size()) : path));
-    m_insert.bind(2, record.name);
+    // Each row is stepped and reset before write returns: the record's texts outlast it.
+    m_insert.bindUncopied(2, record.name);
     m_insert.bind(3, TypeCode(record.fileType));
     constexpr std::uint64_t kLargest = 0x7FFFFFFFFFFFFFFF;
     m_insert.bind(4, static_cast<std::int64_t>(std::min(record.size, kLargest)));
@@ -91,7 +92,7 @@ bool LibraryEntryInserter::write(const DataRecord& record) {
     m_insert.bind(6, static_cast<std::int64_t>(record.mtimeNanoseconds));
     m_insert.bind(7, flags);
     if (m_report) {
-        m_insert.bind(8, record.media);
+        m_insert.bindUncopied(8, record.media);
         if (m_seenLabels.find(record.media) == m_seenLabels.end()) {
             m_seenLabels.emplace(record.media);
             m_mediaLabels.emplace_back(record.media);

@@ -7,6 +7,7 @@
 namespace zuzozav {
 
 NameIndexWorker::NameIndexWorker(const CharacterTables& tables) : m_tables(tables) {
+    startBatch();
     try {
         m_thread = std::thread(&NameIndexWorker::run, this);
     } catch (const std::system_error&) {
@@ -44,12 +45,25 @@ void NameIndexWorker::handOver() {
         if (!m_failure) {
             m_waiting.push_back(std::move(m_filling));
         }
+        m_filling = Batch();
+        // A batch done with is filled again: its room is there already.
+        if (!m_spare.empty()) {
+            m_filling = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
         lock.unlock();
         m_changed.notify_all();
     }
-    m_filling = Batch();
+    startBatch();
+}
+
+void NameIndexWorker::startBatch() {
+    m_filling.ids.clear();
+    m_filling.ends.clear();
+    m_filling.names.clear();
     m_filling.ids.reserve(kBatchNames);
     m_filling.ends.reserve(kBatchNames);
+    m_filling.names.reserve(kBatchNames * 64);
 }
 
 void NameIndexWorker::index(const Batch& batch) {
@@ -83,6 +97,7 @@ void NameIndexWorker::run() {
             return;
         }
         lock.lock();
+        m_spare.push_back(std::move(batch));
     }
 }
 

@@ -44,6 +44,7 @@ private:
     static constexpr std::size_t kBatchesWaiting = 4;
 
     void handOver();
+    void startBatch();
     void index(const Batch& batch);
     void run();
 
@@ -54,6 +55,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_waiting;
+    std::vector<Batch> m_spare; ///< batches indexed, to be filled again
     bool m_done = false;
     std::exception_ptr m_failure;
     std::thread m_thread;

@@ -34,6 +34,11 @@ void SqliteStatement::bindNull(int index) {
     check(sqlite3_bind_null(m_statement, index));
 }
 
+void SqliteStatement::bindUncopied(int index, std::string_view text) {
+    check(sqlite3_bind_text(m_statement, index, text.empty() ? "" : text.data(),
+                            static_cast<int>(text.size()), SQLITE_STATIC));
+}
+
 void SqliteStatement::bindBlob(int index, std::string_view bytes) {
     check(sqlite3_bind_blob(m_statement, index, bytes.empty() ? "" : bytes.data(),
                             static_cast<int>(bytes.size()), SQLITE_TRANSIENT));

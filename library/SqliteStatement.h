@@ -21,6 +21,9 @@ public:
     void bind(int index, std::string_view text);
     void bind(int index, std::int64_t value);
     void bindNull(int index);
+    /// Binds text without a copy: its bytes must stay as they are until the statement is
+    /// reset or text bound again. For rows stored by the million.
+    void bindUncopied(int index, std::string_view text);
     /// Binds bytes as a BLOB.
     void bindBlob(int index, std::string_view bytes);
     /// Runs to the next row: true when there is one, false when done.

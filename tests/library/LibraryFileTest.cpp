@@ -231,7 +231,7 @@ bool mountSmallTmpfs(const std::string& folder) {
         std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
     }
     mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
-    return mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") == 0;
+    return mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") == 0;
 }
 
 TEST(LibraryFileTest, FullDiskLeavesTheLibraryAsItWas) {
