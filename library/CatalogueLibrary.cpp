@@ -135,9 +135,6 @@ void CatalogueLibrary::open(const std::string& path, Access access, int busyTime
 }
 
 void CatalogueLibrary::prepareForWriting() {
-    // Only a new, empty file takes it: large pages make a quarter of the system calls a
-    // catalogue's rows and its name lists cost to write and to read.
-    execute("PRAGMA page_size = 16384");
     // WAL: readers (a search) go on while a catalogue is added.
     execute("PRAGMA journal_mode = WAL");
     execute("PRAGMA foreign_keys = ON");
