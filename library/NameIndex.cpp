@@ -151,6 +151,7 @@ void NameIndex::Rewrite(sqlite3* db, const std::vector<Segment>& segments, std::
     }
     SqliteStatement insert(db, kInsertList);
     std::vector<std::int64_t> ids;
+    bool anyList = false;
     for (;;) {
         std::int64_t key = -1;
         for (std::size_t i = 0; i < cursors.size(); ++i) {
@@ -180,11 +181,15 @@ void NameIndex::Rewrite(sqlite3* db, const std::vector<Segment>& segments, std::
         if (!ids.empty()) {
             insertList(insert, merged, static_cast<std::uint32_t>(key),
                        static_cast<std::int64_t>(ids.size()), PostingList::Encode(ids));
+            anyList = true;
         }
     }
     cursors.clear();
     for (const Segment& segment : segments) {
         Remove(db, segment.id);
+    }
+    if (!anyList) {
+        Remove(db, merged);
     }
 }
 

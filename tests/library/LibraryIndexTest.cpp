@@ -396,6 +396,12 @@ TEST_F(LibraryIndexTest, SegmentsMergeAsCataloguesComeAndForgettingRewritesThem)
     EXPECT_EQ(foundCount(library, "fresh"), 1u);
     EXPECT_EQ(Listed(path, "ITE"), static_cast<std::int64_t>(total - numberedEntries(17).size() -
                                                              numberedEntries(40).size()));
+    // Forgetting the rest one by one empties the merged segments, and none is left.
+    for (const LibraryCatalogue& catalogue : library.catalogues()) {
+        ASSERT_TRUE(library.forgetCatalogue(catalogue.id));
+    }
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM name_segments"), 0);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM name_trigrams"), 0);
 }
 
 // A library of version 2, made from its schema text with the rows that version wrote.
