@@ -254,7 +254,7 @@ std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
     const ReadTransaction snapshot(m_db);
     SqliteStatement select(m_db, query.sql(m_version, m_tables));
     query.bind(select, m_tables, m_version);
-    if (m_version >= LibrarySchema::kCurrentVersion && query.usesNameIndex(m_tables)) {
+    if (query.readsNameIndex(m_version, m_tables)) {
         select.bind(LibraryQuery::kIndexParameter,
                     LibraryQuery::IdList(NameIndex::Candidates(m_db, query.indexedText(m_tables))));
     }

@@ -1,6 +1,7 @@
 #include "library/LibraryQuery.h"
 
 #include "library/LibraryEntryInserter.h"
+#include "library/LibrarySchema.h"
 #include "library/SqliteStatement.h"
 #include "platform/CharacterTables.h"
 
@@ -9,17 +10,13 @@
 
 namespace zuzozav {
 
-std::string LibraryQuery::sql() const {
-    return indexedSql(false);
-}
-
 std::string LibraryQuery::sql(int schemaVersion, const CharacterTables& tables) const {
     if (schemaVersion < 2) {
         return version1Sql();
     }
     // A library of version 2 opened for reading keeps its own index, which this version
     // no longer reads: every name is tested.
-    return indexedSql(schemaVersion >= kCurrentSchema && usesNameIndex(tables));
+    return indexedSql(readsNameIndex(schemaVersion, tables));
 }
 
 std::string LibraryQuery::version1Sql() const {
@@ -96,6 +93,10 @@ void LibraryQuery::appendSizeAndTimeFilters(std::string& sql) const {
     }
 }
 
+bool LibraryQuery::readsNameIndex(int schemaVersion, const CharacterTables& tables) const {
+    return schemaVersion >= LibrarySchema::kCurrentVersion && usesNameIndex(tables);
+}
+
 bool LibraryQuery::usesNameIndex(const CharacterTables& tables) const {
     return !indexedText(tables).empty();
 }
@@ -150,15 +151,6 @@ std::int64_t clampedSize(std::uint64_t size) {
 
 } // namespace
 
-void LibraryQuery::bind(SqliteStatement& statement, const CharacterTables& tables) const {
-    bindValues(statement, tables, kCurrentSchema);
-}
-
-void LibraryQuery::bind(SqliteStatement& statement, const CharacterTables& tables,
-                        int schemaVersion) const {
-    bindValues(statement, tables, schemaVersion);
-}
-
 std::string LibraryQuery::IdList(const std::vector<std::int64_t>& ids) {
     std::string list = "[";
     for (std::int64_t id : ids) {
@@ -170,8 +162,8 @@ std::string LibraryQuery::IdList(const std::vector<std::int64_t>& ids) {
     return list + "]";
 }
 
-void LibraryQuery::bindValues(SqliteStatement& statement, const CharacterTables& tables,
-                              int schemaVersion) const {
+void LibraryQuery::bind(SqliteStatement& statement, const CharacterTables& tables,
+                        int schemaVersion) const {
     if (match == Match::Substring) {
         std::string upper = pattern;
         tables.upperCase(upper);

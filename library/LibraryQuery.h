@@ -34,17 +34,16 @@ public:
     bool matchesPath() const { return pattern.find('/') != std::string::npos; }
 
     /// The SELECT of the matching entries with their catalogue's name, id and kind,
-    /// ordered by catalogue, then path, for a library of the current schema version,
-    /// reading every name.
-    std::string sql() const;
-    /// The same for a library of schemaVersion (an earlier one is searched as it is),
-    /// through the name index where it helps.
+    /// ordered by catalogue, then path, for a library of schemaVersion (an earlier one is
+    /// searched as it is), through the name index when readsNameIndex.
     std::string sql(int schemaVersion, const CharacterTables& tables) const;
-    /// Binds the values of sql()'s parameters; the pattern upper-cased with tables.
-    void bind(SqliteStatement& statement, const CharacterTables& tables) const;
-    /// Binds the values of sql(schemaVersion, tables)'s parameters but the index's
-    /// (kIndexParameter), which the caller binds to IdList of the index's candidates.
+    /// Binds the values of sql(schemaVersion, tables)'s parameters, the pattern upper-cased
+    /// with tables, but the index's (kIndexParameter), which the caller binds to IdList of
+    /// the index's candidates.
     void bind(SqliteStatement& statement, const CharacterTables& tables, int schemaVersion) const;
+    /// Whether sql(schemaVersion, tables) reads the name index: a library of the current
+    /// version, and a pattern usesNameIndex.
+    bool readsNameIndex(int schemaVersion, const CharacterTables& tables) const;
     /// Whether a search of the current schema reads the name index rather than every
     /// name: a substring of 3 or more bytes upper-cased, or a shell pattern with such a
     /// run of plain characters before any bracket; not of the path.
@@ -66,11 +65,8 @@ public:
     static std::string UpperCaseGlob(const std::string& pattern, const CharacterTables& tables);
 
 private:
-    static constexpr int kCurrentSchema = 3;
     std::string version1Sql() const;
     std::string indexedSql(bool withIndex) const;
-    void bindValues(SqliteStatement& statement, const CharacterTables& tables,
-                    int schemaVersion) const;
     void appendSizeAndTimeFilters(std::string& sql) const;
 };
 
