@@ -3,6 +3,7 @@
 #include "app/StringTable.h"
 #include "ui/CZuzozavDlg.h"
 #include "ui/ProgramIcon.h"
+#include "ui/StringTableText.h"
 #include "ui/WindowScreenFit.h"
 #include "ui/help/HelpViewer.h"
 
@@ -46,8 +47,8 @@ int CZuzozavApp::InitInstance() {
 }
 
 void CZuzozavApp::ShowAlreadyRunning() {
-    QMessageBox box(QMessageBox::Warning, QString::fromUtf8(LoadString(IDS_APP_TITLE)),
-                    QString::fromUtf8(LoadString(IDS_ALREADY_RUNNING)), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, StringTableText(IDS_APP_TITLE),
+                    StringTableText(IDS_ALREADY_RUNNING), QMessageBox::Ok);
     box.exec();
 }
 

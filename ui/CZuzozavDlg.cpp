@@ -12,6 +12,7 @@
 #include "ui/FindWindow.h"
 #include "ui/HelpRoutes.h"
 #include "ui/ProgramIcon.h"
+#include "ui/StringTableText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -45,10 +46,6 @@ enum : unsigned {
     IDS_FIND_BUTTON = 41007,
 };
 
-QString Text(unsigned id) {
-    return QString::fromUtf8(LoadString(id));
-}
-
 std::string StdText(unsigned id) {
     return std::string(LoadString(id));
 }
@@ -74,7 +71,7 @@ CZuzozavDlg::CZuzozavDlg(SettingsStore* store, QWidget* parent)
                                     : nullptr),
       m_store(store == nullptr ? *m_ownedStore : *store), m_prompts(*this),
       m_session(m_store, m_prompts, m_fileSystem, m_locale), m_sortWorker(m_session) {
-    setWindowTitle(Text(IDS_WINDOW_TITLE));
+    setWindowTitle(StringTableText(IDS_WINDOW_TITLE));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(ProgramIcon());
@@ -107,7 +104,7 @@ CZuzozavDlg::~CZuzozavDlg() {
 }
 
 QPushButton* CZuzozavDlg::AddButton(ControlId id, unsigned textId) {
-    auto* button = new QPushButton(Text(textId), this);
+    auto* button = new QPushButton(StringTableText(textId), this);
     button->setProperty("controlId", static_cast<int>(id));
     return button;
 }
@@ -120,7 +117,7 @@ void CZuzozavDlg::CreateControls() {
     m_helpButton = AddButton(ID_HELP, IDS_HELP_BUTTON);
     m_helpButton->setObjectName(QStringLiteral("helpButton"));
 
-    m_dropHint = new QLabel(Text(IDS_DROP_HINT), this);
+    m_dropHint = new QLabel(StringTableText(IDS_DROP_HINT), this);
     m_dropHint->setObjectName(QStringLiteral("dropHint"));
     m_dropHint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_dropHint->setWordWrap(true);
@@ -159,7 +156,7 @@ void CZuzozavDlg::CreateControls() {
 
     // Linux window managers have no per-window system menu for a program to extend: the
     // About item is offered on the dialog's context menu instead.
-    m_aboutAction = new QAction(Text(IDS_ABOUTBOX), this);
+    m_aboutAction = new QAction(StringTableText(IDS_ABOUTBOX), this);
     m_aboutAction->setObjectName(QStringLiteral("aboutAction"));
     addAction(m_aboutAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -3,6 +3,7 @@
 #include "app/StringTable.h"
 #include "library/LibraryError.h"
 #include "ui/HelpRoutes.h"
+#include "ui/StringTableText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,10 +54,6 @@ enum : unsigned {
     IDS_FIND_HINT = 41041,
 };
 
-QString Text(unsigned id) {
-    return QString::fromUtf8(LoadString(id));
-}
-
 QString FromBytes(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
@@ -92,7 +89,7 @@ QList<QStandardItem*> RowOf(const FoundEntry& entry) {
 FindWindow::FindWindow(std::string libraryPath, QWidget* parent)
     : QDialog(parent), m_path(std::move(libraryPath)) {
     setObjectName(QStringLiteral("findWindow"));
-    setWindowTitle(Text(IDS_FIND_TITLE));
+    setWindowTitle(StringTableText(IDS_FIND_TITLE));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     createControls();
@@ -116,10 +113,10 @@ FindWindow::~FindWindow() {
 }
 
 void FindWindow::createControls() {
-    auto* label = new QLabel(Text(IDS_FIND_LABEL), this);
+    auto* label = new QLabel(StringTableText(IDS_FIND_LABEL), this);
     m_pattern = new QLineEdit(this);
     m_pattern->setObjectName(QStringLiteral("findPattern"));
-    m_pattern->setPlaceholderText(Text(IDS_FIND_HINT));
+    m_pattern->setPlaceholderText(StringTableText(IDS_FIND_HINT));
     m_pattern->setClearButtonEnabled(true);
     label->setBuddy(m_pattern);
     connect(m_pattern, &QLineEdit::textChanged, this, &FindWindow::startSearch);
@@ -130,9 +127,10 @@ void FindWindow::createControls() {
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     m_model = new QStandardItemModel(0, ColumnCount, this);
-    m_model->setHorizontalHeaderLabels({Text(IDS_COLUMN_CATALOGUE), Text(IDS_COLUMN_NAME),
-                                        Text(IDS_COLUMN_FOLDER), Text(IDS_COLUMN_SIZE),
-                                        Text(IDS_COLUMN_DATE)});
+    m_model->setHorizontalHeaderLabels(
+        {StringTableText(IDS_COLUMN_CATALOGUE), StringTableText(IDS_COLUMN_NAME),
+         StringTableText(IDS_COLUMN_FOLDER), StringTableText(IDS_COLUMN_SIZE),
+         StringTableText(IDS_COLUMN_DATE)});
     m_proxy = new QSortFilterProxyModel(this);
     m_proxy->setSourceModel(m_model);
     m_proxy->setSortRole(kSortRole);
@@ -147,12 +145,12 @@ void FindWindow::createControls() {
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->hide();
     m_table->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* copyAction = new QAction(Text(IDS_COPY_PATH), m_table);
+    auto* copyAction = new QAction(StringTableText(IDS_COPY_PATH), m_table);
     copyAction->setObjectName(QStringLiteral("copyPathAction"));
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setShortcutContext(Qt::WidgetShortcut);
     connect(copyAction, &QAction::triggered, this, &FindWindow::copyPath);
-    auto* showAction = new QAction(Text(IDS_SHOW_CATALOGUE), m_table);
+    auto* showAction = new QAction(StringTableText(IDS_SHOW_CATALOGUE), m_table);
     showAction->setObjectName(QStringLiteral("showCatalogueAction"));
     connect(showAction, &QAction::triggered, this, [this] {
         m_catalogueList->clearSelection();
@@ -161,18 +159,19 @@ void FindWindow::createControls() {
     m_table->addAction(copyAction);
     m_table->addAction(showAction);
 
-    auto* listLabel = new QLabel(Text(IDS_CATALOGUES_LABEL), this);
+    auto* listLabel = new QLabel(StringTableText(IDS_CATALOGUES_LABEL), this);
     m_catalogueList = new QTreeWidget(this);
     m_catalogueList->setObjectName(QStringLiteral("catalogueList"));
     m_catalogueList->setRootIsDecorated(false);
-    m_catalogueList->setHeaderLabels(
-        {Text(IDS_COLUMN_NAME), Text(IDS_COLUMN_MADE), Text(IDS_COLUMN_ENTRIES)});
+    m_catalogueList->setHeaderLabels({StringTableText(IDS_COLUMN_NAME),
+                                      StringTableText(IDS_COLUMN_MADE),
+                                      StringTableText(IDS_COLUMN_ENTRIES)});
     listLabel->setBuddy(m_catalogueList);
-    m_showButton = new QPushButton(Text(IDS_SHOW_CATALOGUE), this);
+    m_showButton = new QPushButton(StringTableText(IDS_SHOW_CATALOGUE), this);
     m_showButton->setObjectName(QStringLiteral("showCatalogueButton"));
-    m_renameButton = new QPushButton(Text(IDS_RENAME_BUTTON), this);
+    m_renameButton = new QPushButton(StringTableText(IDS_RENAME_BUTTON), this);
     m_renameButton->setObjectName(QStringLiteral("renameCatalogueButton"));
-    m_removeButton = new QPushButton(Text(IDS_REMOVE_BUTTON), this);
+    m_removeButton = new QPushButton(StringTableText(IDS_REMOVE_BUTTON), this);
     m_removeButton->setObjectName(QStringLiteral("removeCatalogueButton"));
     for (QPushButton* button : {m_showButton, m_renameButton, m_removeButton}) {
         button->setAutoDefault(false);
@@ -249,11 +248,13 @@ void FindWindow::showOutcome(const SearchOutcome& outcome) {
     }
     m_table->setUpdatesEnabled(true);
     if (outcome.truncated) {
-        showMessage(Text(IDS_FOUND_TRUNCATED).arg(QLocale().toString(outcome.entries.size())));
+        showMessage(
+            StringTableText(IDS_FOUND_TRUNCATED).arg(QLocale().toString(outcome.entries.size())));
     } else if (outcome.entries.isEmpty()) {
-        showMessage(Text(IDS_NOTHING_FOUND));
+        showMessage(StringTableText(IDS_NOTHING_FOUND));
     } else {
-        showMessage(Text(IDS_FOUND_COUNT).arg(QLocale().toString(outcome.entries.size())));
+        showMessage(
+            StringTableText(IDS_FOUND_COUNT).arg(QLocale().toString(outcome.entries.size())));
     }
     m_table->resizeColumnsToContents();
     Q_EMIT resultsShown(outcome.generation);
@@ -341,12 +342,13 @@ void FindWindow::showCatalogue() {
         media << FromBytes(label);
     }
     const QString text =
-        Text(IDS_CATALOGUE_DETAILS)
+        StringTableText(IDS_CATALOGUE_DETAILS)
             .arg(FromBytes(catalogue->name), DateText(catalogue->made),
                  QString::fromStdString(catalogue->kind), paths.join(QLatin1Char('\n')),
                  media.join(QStringLiteral(", ")), QLocale().toString(catalogue->entryCount),
                  FromBytes(catalogue->host), FromBytes(catalogue->options));
-    QMessageBox box(QMessageBox::Information, Text(IDS_FIND_TITLE), text, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Information, StringTableText(IDS_FIND_TITLE), text,
+                    QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("catalogueDetails"));
     box.exec();
 }
@@ -372,10 +374,10 @@ void FindWindow::renameCatalogue() {
     }
     const QString oldName = FromBytes(catalogue->name);
     bool ok = false;
-    const QString name =
-        QInputDialog::getText(this, Text(IDS_RENAME_TITLE), Text(IDS_RENAME_PROMPT).arg(oldName),
-                              QLineEdit::Normal, oldName, &ok)
-            .trimmed();
+    const QString name = QInputDialog::getText(this, StringTableText(IDS_RENAME_TITLE),
+                                               StringTableText(IDS_RENAME_PROMPT).arg(oldName),
+                                               QLineEdit::Normal, oldName, &ok)
+                             .trimmed();
     if (!ok || name.isEmpty() || name == oldName) {
         return;
     }
@@ -394,9 +396,9 @@ void FindWindow::removeCatalogue() {
         return;
     }
     const QString question =
-        Text(IDS_REMOVE_QUESTION)
+        StringTableText(IDS_REMOVE_QUESTION)
             .arg(FromBytes(catalogue->name), QLocale().toString(catalogue->entryCount));
-    if (QMessageBox::question(this, Text(IDS_FIND_TITLE), question,
+    if (QMessageBox::question(this, StringTableText(IDS_FIND_TITLE), question,
                               QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No) != QMessageBox::Yes) {
         return;

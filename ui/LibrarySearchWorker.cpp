@@ -4,6 +4,7 @@
 #include "library/CatalogueLibrary.h"
 #include "library/LibraryError.h"
 #include "library/LibraryQuery.h"
+#include "ui/StringTableText.h"
 
 #include <QFile>
 
@@ -59,7 +60,7 @@ void LibrarySearchWorker::search(quint64 generation, const QString& pattern) {
         }
     } catch (const std::bad_alloc&) {
         outcome.failed = true;
-        outcome.error = QString::fromUtf8(LoadString(IDS_OUT_OF_MEMORY));
+        outcome.error = StringTableText(IDS_OUT_OF_MEMORY);
     }
     // An interrupted search fails: its failure, like its entries, is for nobody.
     if (!superseded(generation)) {
