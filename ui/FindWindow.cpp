@@ -2,6 +2,7 @@
 
 #include "app/StringTable.h"
 #include "library/LibraryError.h"
+#include "ui/FileNameText.h"
 #include "ui/HelpRoutes.h"
 #include "ui/StringTableText.h"
 
@@ -53,10 +54,6 @@ enum : unsigned {
     IDS_NOTHING_FOUND = 41040,
     IDS_FIND_HINT = 41041,
 };
-
-QString FromBytes(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
 
 QString DateText(qint64 seconds) {
     return QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds), QLocale::ShortFormat);
@@ -272,7 +269,7 @@ void FindWindow::loadCatalogues() {
     }
     for (const LibraryCatalogue& catalogue : m_catalogues) {
         auto* item = new QTreeWidgetItem(m_catalogueList,
-                                         {FromBytes(catalogue.name), DateText(catalogue.made),
+                                         {FileNameText(catalogue.name), DateText(catalogue.made),
                                           QLocale().toString(catalogue.entryCount)});
         item->setData(0, kCatalogueIdRole, QVariant::fromValue<qint64>(catalogue.id));
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
@@ -335,18 +332,18 @@ void FindWindow::showCatalogue() {
     }
     QStringList paths;
     for (const std::string& path : catalogue->paths) {
-        paths << QStringLiteral("  ") + FromBytes(path);
+        paths << QStringLiteral("  ") + FileNameText(path);
     }
     QStringList media;
     for (const std::string& label : catalogue->media) {
-        media << FromBytes(label);
+        media << FileNameText(label);
     }
     const QString text =
         StringTableText(IDS_CATALOGUE_DETAILS)
-            .arg(FromBytes(catalogue->name), DateText(catalogue->made),
+            .arg(FileNameText(catalogue->name), DateText(catalogue->made),
                  QString::fromStdString(catalogue->kind), paths.join(QLatin1Char('\n')),
                  media.join(QStringLiteral(", ")), QLocale().toString(catalogue->entryCount),
-                 FromBytes(catalogue->host), FromBytes(catalogue->options));
+                 FileNameText(catalogue->host), FileNameText(catalogue->options));
     QMessageBox box(QMessageBox::Information, StringTableText(IDS_FIND_TITLE), text,
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("catalogueDetails"));
@@ -372,7 +369,7 @@ void FindWindow::renameCatalogue() {
     if (catalogue == nullptr) {
         return;
     }
-    const QString oldName = FromBytes(catalogue->name);
+    const QString oldName = FileNameText(catalogue->name);
     bool ok = false;
     const QString name = QInputDialog::getText(this, StringTableText(IDS_RENAME_TITLE),
                                                StringTableText(IDS_RENAME_PROMPT).arg(oldName),
@@ -397,7 +394,7 @@ void FindWindow::removeCatalogue() {
     }
     const QString question =
         StringTableText(IDS_REMOVE_QUESTION)
-            .arg(FromBytes(catalogue->name), QLocale().toString(catalogue->entryCount));
+            .arg(FileNameText(catalogue->name), QLocale().toString(catalogue->entryCount));
     if (QMessageBox::question(this, StringTableText(IDS_FIND_TITLE), question,
                               QMessageBox::Yes | QMessageBox::No,
                               QMessageBox::No) != QMessageBox::Yes) {

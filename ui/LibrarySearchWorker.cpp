@@ -4,9 +4,8 @@
 #include "library/CatalogueLibrary.h"
 #include "library/LibraryError.h"
 #include "library/LibraryQuery.h"
+#include "ui/FileNameText.h"
 #include "ui/StringTableText.h"
-
-#include <QFile>
 
 #include <new>
 
@@ -15,10 +14,6 @@ namespace {
 
 // Thrown from the row callback to end a search early; never leaves the worker.
 struct SearchEnded {};
-
-QString FromBytes(std::string_view bytes) {
-    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
 
 } // namespace
 
@@ -90,12 +85,12 @@ void LibrarySearchWorker::run(SearchOutcome& outcome, const QString& pattern) {
             throw SearchEnded();
         }
         FoundEntry& entry = outcome.entries.emplace_back();
-        entry.catalogue = FromBytes(record.media.empty() ? record.catalogue : record.media);
-        entry.name = FromBytes(record.name);
+        entry.catalogue = FileNameText(record.media.empty() ? record.catalogue : record.media);
+        entry.name = FileNameText(record.name);
         const std::size_t slash = record.path.rfind('/');
-        entry.folder = FromBytes(slash == std::string_view::npos || slash == 0
-                                     ? record.path.substr(0, slash == 0 ? 1 : 0)
-                                     : record.path.substr(0, slash));
+        entry.folder = FileNameText(slash == std::string_view::npos || slash == 0
+                                        ? record.path.substr(0, slash == 0 ? 1 : 0)
+                                        : record.path.substr(0, slash));
         entry.path = QByteArray(record.path.data(), static_cast<qsizetype>(record.path.size()));
         entry.size = record.size;
         entry.mtime = record.mtimeSeconds;

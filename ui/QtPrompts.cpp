@@ -3,6 +3,7 @@
 #include "ui/CMyFileDialog.h"
 #include "ui/CSettingsDlg.h"
 #include "ui/CZuzozavDlg.h"
+#include "ui/FileNameText.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -94,8 +95,8 @@ std::optional<std::string> QtPrompts::askExportPath(const std::string& proposedN
 std::optional<ExportTarget> QtPrompts::askExportTarget(const std::string& proposedName,
                                                        const std::string& initialFolder,
                                                        ExportFormat type) {
-    CMyFileDialog dialog(QString::fromLocal8Bit(proposedName),
-                         QFile::decodeName(QByteArray::fromStdString(initialFolder)), owner());
+    CMyFileDialog dialog(QString::fromLocal8Bit(proposedName), FileNameText(initialFolder),
+                         owner());
     dialog.selectType(type);
     if (runModal([&dialog] { return dialog.exec(); }) != QDialog::Accepted) {
         return std::nullopt;
@@ -143,7 +144,7 @@ void QtPrompts::bringToForeground() {
 }
 
 void QtPrompts::openWithShell(const std::string& path) {
-    const QString file = QFile::decodeName(QByteArray::fromStdString(path));
+    const QString file = FileNameText(path);
     if (m_openFile) {
         m_openFile(file);
         return;
