@@ -74,15 +74,13 @@ std::int64_t LibraryEntryInserter::folderOf(std::string_view folderPath) {
 }
 
 bool LibraryEntryInserter::write(const DataRecord& record) {
-    const std::string_view path = record.path;
-    const bool endsWithName = path.size() >= record.name.size() &&
-                              path.substr(path.size() - record.name.size()) == record.name;
+    const std::optional<std::string_view> folder =
+        DataRecordWriter::FolderPrefix(record.path, record.name);
     std::int64_t flags = (record.hidden ? kHidden : 0) | (record.system ? kSystem : 0);
-    if (!endsWithName) {
+    if (!folder) {
         flags |= kPathIsFolder;
     }
-    m_insert.bind(1,
-                  folderOf(endsWithName ? path.substr(0, path.size() - record.name.size()) : path));
+    m_insert.bind(1, folderOf(folder.value_or(record.path)));
     // Each row is stepped and reset before write returns: the record's texts outlast it.
     m_insert.bindUncopied(2, record.name);
     m_insert.bind(3, TypeCode(record.fileType));
