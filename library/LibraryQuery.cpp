@@ -43,6 +43,7 @@ std::string LibraryQuery::version1Sql() const {
     }
     appendSizeAndTimeFilters(sql);
     sql += " ORDER BY e.catalogue_id, e.path";
+    appendLimit(sql);
     return sql;
 }
 
@@ -75,7 +76,15 @@ std::string LibraryQuery::indexedSql(bool withIndex) const {
     }
     appendSizeAndTimeFilters(sql);
     sql += " ORDER BY f.catalogue_id, path, e.id";
+    appendLimit(sql);
     return sql;
+}
+
+void LibraryQuery::appendLimit(std::string& sql) const {
+    // With a LIMIT, SQLite keeps only the first rows in order as it sorts.
+    if (limit) {
+        sql += " LIMIT ?9";
+    }
 }
 
 void LibraryQuery::appendSizeAndTimeFilters(std::string& sql) const {
@@ -191,6 +200,9 @@ void LibraryQuery::bind(SqliteStatement& statement, const CharacterTables& table
     }
     if (olderThan) {
         statement.bind(7, *olderThan);
+    }
+    if (limit) {
+        statement.bind(9, *limit);
     }
 }
 

@@ -29,6 +29,8 @@ public:
     std::optional<std::uint64_t> maxSize;
     std::optional<std::int64_t> newerThan; ///< mtime at or after, seconds since 1970 UTC
     std::optional<std::int64_t> olderThan; ///< mtime before, seconds since 1970 UTC
+    /// At most this many entries, the first in order: the rest are never sorted.
+    std::optional<std::int64_t> limit;
 
     /// A pattern holding "/" is matched against the whole path, else against the name.
     bool matchesPath() const { return pattern.find('/') != std::string::npos; }
@@ -68,6 +70,7 @@ private:
     std::string version1Sql() const;
     std::string indexedSql(bool withIndex) const;
     void appendSizeAndTimeFilters(std::string& sql) const;
+    void appendLimit(std::string& sql) const;
 };
 
 } // namespace zuzozav
