@@ -5,6 +5,8 @@
 #include "library/LibraryError.h"
 #include "library/LibraryQuery.h"
 #include "library/LibrarySchema.h"
+#include "library/NameFolding.h"
+#include "library/NameGlob.h"
 #include "library/NameIndex.h"
 #include "library/SqliteStatement.h"
 
@@ -12,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <fnmatch.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -27,19 +28,35 @@ std::string_view argumentText(sqlite3_value* value) {
                                   static_cast<std::size_t>(sqlite3_value_bytes(value)));
 }
 
-// zuzozav_upper(text): text upper-cased as the listing upper-cases names.
-void upperFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
-    const auto* tables = static_cast<const CharacterTables*>(sqlite3_user_data(context));
-    std::string text(argumentText(arguments[0]));
-    tables->upperCase(text);
-    sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+// The name or path in argument 1, folded (NameFolding) into room kept for each thread.
+std::string_view foldedArgument(sqlite3_value* value) {
+    thread_local std::string folded;
+    folded.clear();
+    NameFolding::AppendFolded(argumentText(value), folded);
+    return folded;
 }
 
-// zuzozav_fnmatch(pattern, text): 1 when text matches the shell pattern.
-void fnmatchFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
-    const std::string pattern(argumentText(arguments[0]));
-    const std::string text(argumentText(arguments[1]));
-    sqlite3_result_int(context, fnmatch(pattern.c_str(), text.c_str(), 0) == 0 ? 1 : 0);
+// zuzozav_contains(folded, text): 1 when text folded holds folded.
+void containsFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+    const std::string_view needle = argumentText(arguments[0]);
+    sqlite3_result_int(context,
+                       foldedArgument(arguments[1]).find(needle) != std::string_view::npos ? 1 : 0);
+}
+
+// zuzozav_glob(pattern, text): 1 when text folded matches the shell pattern (NameGlob). The
+// pattern is read once for a whole statement.
+void globFunction(sqlite3_context* context, int, sqlite3_value** arguments) {
+    auto* glob = static_cast<NameGlob*>(sqlite3_get_auxdata(context, 0));
+    if (glob == nullptr) {
+        glob = new NameGlob(argumentText(arguments[0]));
+        sqlite3_set_auxdata(context, 0, glob, [](void* p) { delete static_cast<NameGlob*>(p); });
+        glob = static_cast<NameGlob*>(sqlite3_get_auxdata(context, 0));
+        if (glob == nullptr) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+    }
+    sqlite3_result_int(context, glob->matchesFolded(foldedArgument(arguments[1])) ? 1 : 0);
 }
 
 // One read transaction for a whole search: the name index and the entries are read from
@@ -126,6 +143,7 @@ void CatalogueLibrary::open(const std::string& path, Access access, int busyTime
     if (access == Access::Read) {
         // An earlier version is read as it is: reading never changes the file.
         m_empty = m_version == 0;
+        m_indexCurrent = !m_empty && LibrarySchema::IndexIsCurrent(m_db, m_version);
         return;
     }
     if (sqlite3_db_readonly(m_db, "main") == 1) {
@@ -137,27 +155,31 @@ void CatalogueLibrary::open(const std::string& path, Access access, int busyTime
 void CatalogueLibrary::prepareForWriting() {
     // WAL: readers (a search) go on while a catalogue is added.
     execute("PRAGMA journal_mode = WAL");
-    execute("PRAGMA foreign_keys = ON");
     // A catalogue of a million entries writes about 90 MB: pages kept in memory until the
     // commit are not read back.
     execute("PRAGMA cache_size = -131072");
+    // The schema's steps make tables again: foreign keys are off until they are done, so
+    // that dropping a table takes no rows with it.
+    execute("PRAGMA foreign_keys = OFF");
     execute("BEGIN IMMEDIATE");
     try {
         // Checked again inside the transaction: another process may have made it meanwhile.
-        LibrarySchema::Migrate(m_db, LibrarySchema::Check(m_db), m_tables);
+        LibrarySchema::Migrate(m_db, LibrarySchema::Check(m_db));
         execute("COMMIT");
         m_version = LibrarySchema::kCurrentVersion;
+        m_indexCurrent = true;
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    execute("PRAGMA foreign_keys = ON");
 }
 
 void CatalogueLibrary::registerFunctions() {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function_v2(m_db, "zuzozav_upper", 1, flags, &m_tables, upperFunction, nullptr,
-                               nullptr, nullptr);
-    sqlite3_create_function_v2(m_db, "zuzozav_fnmatch", 2, flags, nullptr, fnmatchFunction, nullptr,
+    sqlite3_create_function_v2(m_db, "zuzozav_contains", 2, flags, nullptr, containsFunction,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "zuzozav_glob", 2, flags, nullptr, globFunction, nullptr,
                                nullptr, nullptr);
 }
 
@@ -195,7 +217,7 @@ std::int64_t CatalogueLibrary::addOne(const Addition& addition) {
     insert.step();
     const std::int64_t id = sqlite3_last_insert_rowid(m_db);
 
-    LibraryEntryInserter inserter(m_db, id, info.report, m_tables);
+    LibraryEntryInserter inserter(m_db, id, info.report);
     if (!addition.produce(inserter)) {
         throw LibraryError(LibraryError::Kind::Other, "the catalogue could not be read");
     }
@@ -252,11 +274,14 @@ std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
         return 0;
     }
     const ReadTransaction snapshot(m_db);
-    SqliteStatement select(m_db, query.sql(m_version, m_tables));
-    query.bind(select, m_tables, m_version);
-    if (query.readsNameIndex(m_version, m_tables)) {
+    // An index made with another folding than this version's (or none) is not read: every
+    // name is tested until the next write makes the index again.
+    const bool withIndex = m_indexCurrent && query.usesNameIndex();
+    SqliteStatement select(m_db, query.sql(m_version, withIndex));
+    query.bind(select, m_version);
+    if (withIndex) {
         select.bind(LibraryQuery::kIndexParameter,
-                    LibraryQuery::IdList(NameIndex::Candidates(m_db, query.indexedText(m_tables))));
+                    LibraryQuery::IdList(NameIndex::Candidates(m_db, query.indexedText())));
     }
     std::int64_t count = 0;
     DataRecord record;
@@ -373,7 +398,7 @@ void CatalogueLibrary::forgetEntries(std::int64_t id) {
     }
     const std::int64_t first = range.integer(0);
     const std::int64_t last = range.integer(1);
-    NameIndex::Forget(m_db, first, last, range.integer(2));
+    NameIndex::Forget(m_db, first, last);
     SqliteStatement remove(m_db, "DELETE FROM entries WHERE id BETWEEN ?1 AND ?2");
     remove.bind(1, first);
     remove.bind(2, last);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "export/DataRecordSink.h"
-#include "platform/CharacterTables.h"
 
 #include <cstdint>
 #include <functional>
@@ -52,8 +51,8 @@ public:
     /// How long an operation waits for another process that holds the library.
     static constexpr int kDefaultBusyTimeoutMs = 3000;
 
-    /// Opens (for Write: creating when missing) the library at path. Upper-casing for
-    /// search follows the LC_CTYPE locale in force, as the listing's does.
+    /// Opens (for Write: creating when missing) the library at path. Names are matched
+    /// folded by NameFolding, whatever the locale.
     CatalogueLibrary(const std::string& path, Access access,
                      int busyTimeoutMs = kDefaultBusyTimeoutMs);
     ~CatalogueLibrary();
@@ -98,7 +97,6 @@ public:
     static std::string DefaultName(const LibraryCatalogueInfo& info,
                                    const std::vector<std::string>& mediaLabels);
 
-    const CharacterTables& characterTables() const { return m_tables; }
     /// The schema version of the file (a library opened for reading is not migrated).
     int schemaVersion() const { return m_version; }
 
@@ -111,9 +109,9 @@ private:
     void forgetEntries(std::int64_t id);
 
     sqlite3* m_db = nullptr;
-    CharacterTables m_tables;
-    bool m_empty = false; ///< opened for reading, holding no tables yet
-    int m_version = 0;    ///< the schema version of the file as opened
+    bool m_empty = false;        ///< opened for reading, holding no tables yet
+    int m_version = 0;           ///< the schema version of the file as opened
+    bool m_indexCurrent = false; ///< the name index can be read (LibrarySchema::IndexIsCurrent)
 };
 
 } // namespace zuzozav

@@ -1,8 +1,6 @@
 #include "library/LibraryEntryInserter.h"
 
 #include "export/DataRecordWriter.h"
-#include "library/NameIndex.h"
-#include "platform/CharacterTables.h"
 
 #include <algorithm>
 #include <sqlite3.h>
@@ -17,11 +15,15 @@ constexpr std::int64_t kPathIsFolder = 4;
 } // namespace
 
 LibraryEntryInserter::LibraryEntryInserter(sqlite3* db, std::int64_t catalogueId, bool report,
-                                           const CharacterTables& tables)
+                                           bool indexNames)
     : m_db(db), m_insertFolder(db, "INSERT INTO folders (catalogue_id, path) VALUES (?1, ?2)"),
       m_insert(db, "INSERT INTO entries (folder_id, name, type, size, mtime, mtime_ns, flags,"
                    " media) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"),
-      m_catalogueId(catalogueId), m_report(report), m_names(tables) {}
+      m_catalogueId(catalogueId), m_report(report) {
+    if (indexNames) {
+        m_names.emplace(db);
+    }
+}
 
 void LibraryEntryInserter::ReadRecord(const SqliteStatement& row, int first, bool typeCodes,
                                       DataRecord& record) {
@@ -107,13 +109,15 @@ bool LibraryEntryInserter::write(const DataRecord& record) {
     m_lastId = id;
     ++m_count;
 
-    m_names.add(id, record.name);
+    if (m_names) {
+        m_names->add(id, record.name);
+    }
     return true;
 }
 
 void LibraryEntryInserter::finish() {
-    if (m_count > 0) {
-        NameIndex::AddSegment(m_db, m_names.finish(), m_firstId, m_lastId, m_count);
+    if (m_names) {
+        m_names->finish();
     }
 }
 

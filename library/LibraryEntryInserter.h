@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/DataRecordSink.h"
-#include "library/NameIndexWorker.h"
+#include "library/NameIndexAppender.h"
 #include "library/SqliteStatement.h"
 
 #include <cstdint>
@@ -14,19 +14,19 @@
 
 namespace zuzozav {
 
-class CharacterTables;
-
 /// Stores the records of one catalogue as rows of the folders and entries tables and their
-/// names as a segment of the name index, inside the library's open transaction, and notes
+/// names in the name index, inside the library's open transaction, and notes
 /// the media labels met, in order. The entries get consecutive ids from firstId to lastId.
 class LibraryEntryInserter final : public DataRecordSink {
 public:
     /// report: the records are an archive report's and their media labels are kept.
+    /// indexNames false: the names are left out of the name index (a schema step before
+    /// the index is made again).
     LibraryEntryInserter(sqlite3* db, std::int64_t catalogueId, bool report,
-                         const CharacterTables& tables);
+                         bool indexNames = true);
 
     bool write(const DataRecord& record) override;
-    /// Writes what is still held back (the name index's segment); call once after the
+    /// Writes what is still held back (the name index's last part); call once after the
     /// last record.
     void finish();
 
@@ -61,7 +61,7 @@ private:
     std::vector<std::string> m_mediaLabels;
     std::set<std::string, std::less<>> m_seenLabels;
     std::unordered_map<std::string, std::int64_t> m_folders;
-    NameIndexWorker m_names;
+    std::optional<NameIndexAppender> m_names;
     std::string m_lastFolder;
     std::int64_t m_lastFolderId = -1;
 };

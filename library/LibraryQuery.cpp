@@ -2,21 +2,20 @@
 
 #include "library/LibraryEntryInserter.h"
 #include "library/LibrarySchema.h"
+#include "library/NameFolding.h"
+#include "library/NameGlob.h"
 #include "library/SqliteStatement.h"
-#include "platform/CharacterTables.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace zuzozav {
 
-std::string LibraryQuery::sql(int schemaVersion, const CharacterTables& tables) const {
+std::string LibraryQuery::sql(int schemaVersion, bool withIndex) const {
     if (schemaVersion < 2) {
         return version1Sql();
     }
-    // A library of version 2 opened for reading keeps its own index, which this version
-    // no longer reads: every name is tested.
-    return indexedSql(readsNameIndex(schemaVersion, tables));
+    return indexedSql(withIndex);
 }
 
 std::string LibraryQuery::version1Sql() const {
@@ -29,12 +28,7 @@ std::string LibraryQuery::version1Sql() const {
     sql += catalogueId ? "" : " NOT INDEXED";
     sql += " JOIN catalogues AS c ON c.id = e.catalogue_id WHERE 1";
     // Numbered parameters, so bind need not count which filters are set.
-    const char* subject = matchesPath() ? "zuzozav_upper(e.path)" : "e.name_upper";
-    if (match == Match::Substring) {
-        sql += std::string(" AND instr(") + subject + ", ?1) > 0";
-    } else if (match == Match::Glob) {
-        sql += std::string(" AND zuzozav_fnmatch(?1, ") + subject + ")";
-    }
+    appendPatternTest(sql, matchesPath() ? "e.path" : "e.name");
     if (catalogueId) {
         sql += " AND e.catalogue_id = ?2";
     }
@@ -59,13 +53,7 @@ std::string LibraryQuery::indexedSql(bool withIndex) const {
     if (withIndex) {
         sql += " AND e.id IN (SELECT value FROM json_each(?8))";
     }
-    const std::string subject =
-        matchesPath() ? std::string("zuzozav_upper(") + kPath + ")" : "zuzozav_upper(e.name)";
-    if (match == Match::Substring) {
-        sql += " AND instr(" + subject + ", ?1) > 0";
-    } else if (match == Match::Glob) {
-        sql += " AND zuzozav_fnmatch(?1, " + subject + ")";
-    }
+    appendPatternTest(sql, matchesPath() ? kPath : "e.name");
     if (catalogueId) {
         // A catalogue's entries are a range of ids: read that range only.
         sql += " AND e.id BETWEEN (SELECT first_entry FROM catalogues WHERE id = ?2)"
@@ -78,6 +66,15 @@ std::string LibraryQuery::indexedSql(bool withIndex) const {
     sql += " ORDER BY f.catalogue_id, path, e.id";
     appendLimit(sql);
     return sql;
+}
+
+void LibraryQuery::appendPatternTest(std::string& sql, std::string_view subject) const {
+    // Both functions fold the subject as they read it (NameFolding).
+    if (match == Match::Substring) {
+        sql += " AND zuzozav_contains(?1, " + std::string(subject) + ")";
+    } else if (match == Match::Glob) {
+        sql += " AND zuzozav_glob(?1, " + std::string(subject) + ")";
+    }
 }
 
 void LibraryQuery::appendLimit(std::string& sql) const {
@@ -102,52 +99,13 @@ void LibraryQuery::appendSizeAndTimeFilters(std::string& sql) const {
     }
 }
 
-bool LibraryQuery::readsNameIndex(int schemaVersion, const CharacterTables& tables) const {
-    return schemaVersion >= LibrarySchema::kCurrentVersion && usesNameIndex(tables);
-}
-
-bool LibraryQuery::usesNameIndex(const CharacterTables& tables) const {
-    return !indexedText(tables).empty();
-}
-
-std::string LibraryQuery::indexedText(const CharacterTables& tables) const {
+std::string LibraryQuery::indexedText() const {
     if (matchesPath() || (match != Match::Substring && match != Match::Glob)) {
         return {};
     }
     std::string text =
-        match == Match::Glob ? LongestLiteralRun(UpperCaseGlob(pattern, tables)) : pattern;
-    if (match == Match::Substring) {
-        tables.upperCase(text);
-    }
+        match == Match::Glob ? NameGlob(pattern).longestLiteralRun() : NameFolding::Folded(pattern);
     return text.size() >= 3 ? text : std::string();
-}
-
-std::string LibraryQuery::LongestLiteralRun(const std::string& glob) {
-    // Runs end at * and ?; the first [ ends the reading (what follows a bracket
-    // expression is left alone rather than risk taking its end for a literal).
-    std::string longest;
-    std::string run;
-    for (std::size_t i = 0; i < glob.size(); ++i) {
-        const char c = glob[i];
-        if (c == '[') {
-            break;
-        }
-        if (c == '*' || c == '?') {
-            run.clear();
-            continue;
-        }
-        if (c == '\\') {
-            if (i + 1 == glob.size()) {
-                break;
-            }
-            ++i;
-        }
-        run += glob[i];
-        if (run.size() > longest.size()) {
-            longest = run;
-        }
-    }
-    return longest;
 }
 
 namespace {
@@ -171,14 +129,11 @@ std::string LibraryQuery::IdList(const std::vector<std::int64_t>& ids) {
     return list + "]";
 }
 
-void LibraryQuery::bind(SqliteStatement& statement, const CharacterTables& tables,
-                        int schemaVersion) const {
+void LibraryQuery::bind(SqliteStatement& statement, int schemaVersion) const {
     if (match == Match::Substring) {
-        std::string upper = pattern;
-        tables.upperCase(upper);
-        statement.bind(1, upper);
+        statement.bind(1, NameFolding::Folded(pattern));
     } else if (match == Match::Glob) {
-        statement.bind(1, UpperCaseGlob(pattern, tables));
+        statement.bind(1, pattern);
     }
     if (catalogueId) {
         statement.bind(2, *catalogueId);
@@ -204,26 +159,6 @@ void LibraryQuery::bind(SqliteStatement& statement, const CharacterTables& table
     if (limit) {
         statement.bind(9, *limit);
     }
-}
-
-std::string LibraryQuery::UpperCaseGlob(const std::string& pattern, const CharacterTables& tables) {
-    std::string out;
-    std::size_t from = 0;
-    while (from < pattern.size()) {
-        const std::size_t open = pattern.find("[:", from);
-        const std::size_t close =
-            open == std::string::npos ? std::string::npos : pattern.find(":]", open + 2);
-        std::string plain =
-            pattern.substr(from, (close == std::string::npos ? pattern.size() : open) - from);
-        tables.upperCase(plain);
-        out += plain;
-        if (close == std::string::npos) {
-            break;
-        }
-        out += pattern.substr(open, close + 2 - open);
-        from = close + 2;
-    }
-    return out;
 }
 
 } // namespace zuzozav

@@ -2,11 +2,10 @@
 
 #include "library/LibraryEntryInserter.h"
 #include "library/LibraryError.h"
+#include "library/NameFolding.h"
 #include "library/NameIndex.h"
-#include "library/NameIndexBuilder.h"
+#include "library/NameIndexAppender.h"
 #include "library/SqliteStatement.h"
-
-#include "platform/CharacterTables.h"
 
 #include <sqlite3.h>
 #include <string>
@@ -202,6 +201,85 @@ SELECT e.id, f.catalogue_id,
 FROM entries AS e JOIN folders AS f ON f.id = e.folder_id;
 )sql";
 
+// Version 4: catalogue ids are never given again (AUTOINCREMENT); names are indexed folded
+// by one Unicode case folding whatever the locale (NameFolding), which library_facts
+// records; each segment of the index records the exact ranges of ids it lists.
+constexpr std::string_view kVersion4 = R"sql(
+CREATE TABLE catalogues (
+    id          INTEGER PRIMARY KEY AUTOINCREMENT, -- never given to another catalogue
+    name        TEXT NOT NULL,    -- shown in results; the user can rename it
+    made        INTEGER NOT NULL, -- when it was made: seconds since 1970 UTC
+    kind        TEXT NOT NULL CHECK (kind IN ('listing', 'report')),
+    options     TEXT NOT NULL,    -- the options in force, as zuzozav-cli spells them
+    host        TEXT NOT NULL,    -- the machine it was made on
+    source      TEXT NOT NULL,    -- 'export', or the JSON Lines file it was imported from
+    entry_count INTEGER NOT NULL,
+    first_entry INTEGER,          -- the ids of its entries: first_entry to last_entry
+    last_entry  INTEGER
+);
+CREATE TABLE catalogue_paths (    -- the PATHs dropped, in their order
+    catalogue_id INTEGER NOT NULL REFERENCES catalogues (id) ON DELETE CASCADE,
+    position     INTEGER NOT NULL,
+    path         TEXT NOT NULL,
+    PRIMARY KEY (catalogue_id, position)
+) WITHOUT ROWID;
+CREATE TABLE catalogue_media (    -- the media labels of a report, in their order
+    catalogue_id INTEGER NOT NULL REFERENCES catalogues (id) ON DELETE CASCADE,
+    position     INTEGER NOT NULL,
+    label        TEXT NOT NULL,
+    PRIMARY KEY (catalogue_id, position)
+) WITHOUT ROWID;
+CREATE TABLE folders (            -- the folders the entries are in, each path once
+    id           INTEGER PRIMARY KEY,
+    catalogue_id INTEGER NOT NULL REFERENCES catalogues (id) ON DELETE CASCADE,
+    path         TEXT NOT NULL    -- exact bytes: an entry's path less its name (ends in '/')
+);
+CREATE TABLE entries (
+    id        INTEGER PRIMARY KEY,
+    folder_id INTEGER NOT NULL, -- folders.id (no foreign key: checking one costs every add)
+    name      TEXT NOT NULL,    -- exact bytes, as walked: the path's last component
+    type      INTEGER NOT NULL, -- 0 file, 1 folder, 2 symlink, 3 fifo, 4 socket,
+                                -- 5 char-device, 6 block-device
+    size      INTEGER NOT NULL,
+    mtime     INTEGER NOT NULL, -- seconds since 1970 UTC
+    mtime_ns  INTEGER NOT NULL, -- fraction of that second
+    flags     INTEGER NOT NULL, -- 1 hidden, 2 system, 4 the path is the folder's path alone
+    media     TEXT              -- a report's media label; NULL in a listing
+);
+CREATE TABLE name_segments (       -- the parts the name index is kept in
+    id          INTEGER PRIMARY KEY,
+    first_entry INTEGER NOT NULL,  -- the lowest and highest id of its ranges
+    last_entry  INTEGER NOT NULL,
+    entries     INTEGER NOT NULL   -- how many ids its ranges hold, every one an entry
+);
+CREATE TABLE name_segment_ranges ( -- the ids of the entries each segment lists: disjoint,
+    segment_id  INTEGER NOT NULL,  -- and together the ranges of the catalogues' entries
+    first_entry INTEGER NOT NULL,
+    last_entry  INTEGER NOT NULL,
+    PRIMARY KEY (segment_id, first_entry)
+) WITHOUT ROWID;
+CREATE TABLE name_trigrams (       -- the name index: for each run of three bytes of the
+    key     INTEGER PRIMARY KEY,   -- names folded, the entries whose names hold it, by
+                                   -- segment: segment * 16777216 + b0 * 65536 + b1 * 256 + b2
+    entries INTEGER NOT NULL,      -- how many entries ids lists
+    ids     BLOB NOT NULL          -- their ids ascending: the first, then each one's distance
+                                   -- from the one before, as unsigned LEB128 numbers
+);
+CREATE TABLE library_facts (      -- what the library records of itself: name_folding, the
+    key   TEXT PRIMARY KEY,        -- case folding its name index was made with
+    value TEXT NOT NULL
+) WITHOUT ROWID;
+CREATE VIEW entry_paths AS      -- the entries as exported, with their paths and catalogue
+SELECT e.id, f.catalogue_id,
+       CASE WHEN e.flags & 4 THEN f.path ELSE f.path || e.name END AS path,
+       e.name,
+       CASE e.type WHEN 0 THEN 'file' WHEN 1 THEN 'folder' WHEN 2 THEN 'symlink'
+                   WHEN 3 THEN 'fifo' WHEN 4 THEN 'socket' WHEN 5 THEN 'char-device'
+                   ELSE 'block-device' END AS type,
+       e.size, e.mtime, e.mtime_ns, e.flags & 1 AS hidden, e.flags >> 1 & 1 AS system, e.media
+FROM entries AS e JOIN folders AS f ON f.id = e.folder_id;
+)sql";
+
 std::int64_t pragmaValue(sqlite3* db, std::string_view pragma) {
     SqliteStatement statement(db, pragma);
     return statement.step() ? statement.integer(0) : 0;
@@ -216,19 +294,49 @@ void executeScript(sqlite3* db, std::string_view script) {
     }
 }
 
-// The tables of the current version that version 1 lacks, or has in another form.
-void createCurrentEntries(sqlite3* db) {
-    executeScript(db, kVersion3.substr(kVersion3.find("CREATE TABLE folders")));
-}
+// Version 1 to 2: entries move to the folders and entries tables, catalogue by catalogue in
+// their order, so that each catalogue's entries get consecutive ids. The names are not
+// indexed here: the index of version 2 gives way to another at the next step, and the
+// index is made from the entries once the steps are done.
+constexpr std::string_view kStep1To2 = R"sql(
+ALTER TABLE entries RENAME TO entries_v1;
+DROP INDEX entries_by_catalogue;
+ALTER TABLE catalogues ADD COLUMN first_entry INTEGER;
+ALTER TABLE catalogues ADD COLUMN last_entry INTEGER;
+CREATE TABLE folders (
+    id           INTEGER PRIMARY KEY,
+    catalogue_id INTEGER NOT NULL REFERENCES catalogues (id) ON DELETE CASCADE,
+    path         TEXT NOT NULL
+);
+CREATE TABLE entries (
+    id        INTEGER PRIMARY KEY,
+    folder_id INTEGER NOT NULL,
+    name      TEXT NOT NULL,
+    type      INTEGER NOT NULL,
+    size      INTEGER NOT NULL,
+    mtime     INTEGER NOT NULL,
+    mtime_ns  INTEGER NOT NULL,
+    flags     INTEGER NOT NULL,
+    media     TEXT
+);
+CREATE VIRTUAL TABLE entry_names USING fts5 (
+    name_upper, tokenize = 'trigram case_sensitive 1', content = '', detail = none,
+    columnsize = 0
+);
+CREATE TABLE trigram_counts (key INTEGER PRIMARY KEY, entries INTEGER NOT NULL);
+CREATE VIEW entry_paths AS
+SELECT e.id, f.catalogue_id,
+       CASE WHEN e.flags & 4 THEN f.path ELSE f.path || e.name END AS path,
+       e.name,
+       CASE e.type WHEN 0 THEN 'file' WHEN 1 THEN 'folder' WHEN 2 THEN 'symlink'
+                   WHEN 3 THEN 'fifo' WHEN 4 THEN 'socket' WHEN 5 THEN 'char-device'
+                   ELSE 'block-device' END AS type,
+       e.size, e.mtime, e.mtime_ns, e.flags & 1 AS hidden, e.flags >> 1 & 1 AS system, e.media
+FROM entries AS e JOIN folders AS f ON f.id = e.folder_id;
+)sql";
 
-// Version 1 to the current one: each catalogue's entries go through the same inserter as a new
-// catalogue's, in their order, so that they get consecutive ids and index rows.
-void migrateFrom1(sqlite3* db, const CharacterTables& tables) {
-    SqliteStatement::Execute(db, "ALTER TABLE entries RENAME TO entries_v1");
-    SqliteStatement::Execute(db, "DROP INDEX entries_by_catalogue");
-    SqliteStatement::Execute(db, "ALTER TABLE catalogues ADD COLUMN first_entry INTEGER");
-    SqliteStatement::Execute(db, "ALTER TABLE catalogues ADD COLUMN last_entry INTEGER");
-    createCurrentEntries(db);
+void step1To2(sqlite3* db) {
+    executeScript(db, kStep1To2);
     SqliteStatement catalogues(db, "SELECT id, kind FROM catalogues ORDER BY id");
     SqliteStatement rows(db, "SELECT path, name, type, size, mtime, mtime_nsec, hidden, system,"
                              " media FROM entries_v1 WHERE catalogue_id = ?1 ORDER BY id");
@@ -236,7 +344,7 @@ void migrateFrom1(sqlite3* db, const CharacterTables& tables) {
                               " WHERE id = ?3");
     while (catalogues.step()) {
         const std::int64_t id = catalogues.integer(0);
-        LibraryEntryInserter inserter(db, id, catalogues.text(1) == "report", tables);
+        LibraryEntryInserter inserter(db, id, catalogues.text(1) == "report", false);
         rows.bind(1, id);
         DataRecord record;
         while (rows.step()) {
@@ -254,41 +362,102 @@ void migrateFrom1(sqlite3* db, const CharacterTables& tables) {
     SqliteStatement::Execute(db, "DROP TABLE entries_v1");
 }
 
-// Version 2 to 3: the full-text index and its trigram counts give way to name_trigrams,
-// made from the names catalogue by catalogue as an added catalogue's are.
-void migrateFrom2(sqlite3* db, const CharacterTables& tables) {
-    SqliteStatement::Execute(db, "DROP TABLE entry_names");
-    SqliteStatement::Execute(db, "DROP TABLE trigram_counts");
-    const std::size_t from = kVersion3.find("CREATE TABLE name_segments");
-    executeScript(db, kVersion3.substr(from, kVersion3.find("CREATE VIEW") - from));
-    SqliteStatement catalogues(db, "SELECT first_entry, last_entry, entry_count FROM catalogues"
-                                   " WHERE first_entry IS NOT NULL ORDER BY id");
-    SqliteStatement names(db, "SELECT id, name FROM entries WHERE id BETWEEN ?1 AND ?2"
-                              " ORDER BY id");
-    std::string upper;
-    while (catalogues.step()) {
-        NameIndexBuilder builder;
-        names.bind(1, catalogues.integer(0));
-        names.bind(2, catalogues.integer(1));
-        while (names.step()) {
-            upper.assign(names.text(1));
-            tables.upperCase(upper);
-            builder.add(names.integer(0), upper);
-        }
-        names.reset();
-        NameIndex::AddSegment(db, builder, catalogues.integer(0), catalogues.integer(1),
-                              catalogues.integer(2));
+// Version 2 to 3: the full-text index and its trigram counts give way to the tables of the
+// library's own index.
+constexpr std::string_view kStep2To3 = R"sql(
+DROP TABLE entry_names;
+DROP TABLE trigram_counts;
+CREATE TABLE name_segments (
+    id          INTEGER PRIMARY KEY,
+    first_entry INTEGER NOT NULL,
+    last_entry  INTEGER NOT NULL,
+    entries     INTEGER NOT NULL
+);
+CREATE TABLE name_trigrams (
+    key     INTEGER PRIMARY KEY,
+    entries INTEGER NOT NULL,
+    ids     BLOB NOT NULL
+);
+)sql";
+
+// Version 3 to 4: the catalogues table made again with AUTOINCREMENT (SQLite cannot add it
+// to a table), its ids kept and counting on from the highest; the segments' ranges and the
+// library's facts. The index of version 3 was made with the locale's upper-casing: it is
+// emptied, and made again with the folding once the steps are done. Runs with foreign
+// keys off, so that dropping the old table takes no rows with it.
+constexpr std::string_view kStep3To4 = R"sql(
+CREATE TABLE catalogues_v4 (
+    id          INTEGER PRIMARY KEY AUTOINCREMENT,
+    name        TEXT NOT NULL,
+    made        INTEGER NOT NULL,
+    kind        TEXT NOT NULL CHECK (kind IN ('listing', 'report')),
+    options     TEXT NOT NULL,
+    host        TEXT NOT NULL,
+    source      TEXT NOT NULL,
+    entry_count INTEGER NOT NULL,
+    first_entry INTEGER,
+    last_entry  INTEGER
+);
+INSERT INTO catalogues_v4 SELECT id, name, made, kind, options, host, source, entry_count,
+                                 first_entry, last_entry FROM catalogues;
+DROP TABLE catalogues;
+ALTER TABLE catalogues_v4 RENAME TO catalogues;
+CREATE TABLE name_segment_ranges (
+    segment_id  INTEGER NOT NULL,
+    first_entry INTEGER NOT NULL,
+    last_entry  INTEGER NOT NULL,
+    PRIMARY KEY (segment_id, first_entry)
+) WITHOUT ROWID;
+CREATE TABLE library_facts (key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;
+DELETE FROM name_trigrams;
+DELETE FROM name_segments;
+)sql";
+
+void step3To4(sqlite3* db) {
+    executeScript(db, kStep3To4);
+}
+
+std::string recordedFolding(sqlite3* db) {
+    SqliteStatement select(db, "SELECT value FROM library_facts WHERE key = 'name_folding'");
+    return select.step() ? std::string(select.text(0)) : std::string();
+}
+
+// The name index made again from the entries, folded as this version folds names.
+void reindex(sqlite3* db) {
+    NameIndex::Clear(db);
+    SqliteStatement names(db, "SELECT e.id, e.name FROM catalogues AS c JOIN entries AS e"
+                              " ON e.id BETWEEN c.first_entry AND c.last_entry ORDER BY e.id");
+    NameIndexAppender appender(db);
+    while (names.step()) {
+        appender.add(names.integer(0), names.text(1));
     }
+    appender.finish();
+    SqliteStatement record(db, "INSERT OR REPLACE INTO library_facts VALUES ('name_folding', ?1)");
+    record.bind(1, NameFolding::Name());
+    record.step();
 }
 
 } // namespace
 
 std::string_view LibrarySchema::CurrentDefinition() {
-    return kVersion3;
+    return kVersion4;
 }
 
 std::string_view LibrarySchema::Definition(int version) {
-    return version == 1 ? kVersion1 : version == 2 ? kVersion2 : kVersion3;
+    switch (version) {
+    case 1:
+        return kVersion1;
+    case 2:
+        return kVersion2;
+    case 3:
+        return kVersion3;
+    default:
+        return kVersion4;
+    }
+}
+
+bool LibrarySchema::IndexIsCurrent(sqlite3* db, int version) {
+    return version == kCurrentVersion && recordedFolding(db) == NameFolding::Name();
 }
 
 int LibrarySchema::Check(sqlite3* db) {
@@ -311,19 +480,26 @@ int LibrarySchema::Check(sqlite3* db) {
     return static_cast<int>(version);
 }
 
-void LibrarySchema::Migrate(sqlite3* db, int fromVersion, const CharacterTables& tables) {
-    if (fromVersion >= kCurrentVersion) {
-        return;
-    }
+void LibrarySchema::Migrate(sqlite3* db, int fromVersion) {
     if (fromVersion < 1) {
-        executeScript(db, kVersion3);
+        executeScript(db, kVersion4);
         SqliteStatement::Execute(db, "PRAGMA application_id = " + std::to_string(kApplicationId));
-    } else if (fromVersion == 1) {
-        migrateFrom1(db, tables);
-    } else if (fromVersion == 2) {
-        migrateFrom2(db, tables);
     }
-    SqliteStatement::Execute(db, "PRAGMA user_version = " + std::to_string(kCurrentVersion));
+    if (fromVersion == 1) {
+        step1To2(db);
+    }
+    if (fromVersion >= 1 && fromVersion <= 2) {
+        executeScript(db, kStep2To3);
+    }
+    if (fromVersion >= 1 && fromVersion <= 3) {
+        step3To4(db);
+    }
+    if (recordedFolding(db) != NameFolding::Name()) {
+        reindex(db);
+    }
+    if (fromVersion < kCurrentVersion) {
+        SqliteStatement::Execute(db, "PRAGMA user_version = " + std::to_string(kCurrentVersion));
+    }
 }
 
 } // namespace zuzozav

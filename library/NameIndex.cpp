@@ -1,5 +1,6 @@
 #include "library/NameIndex.h"
 
+#include "library/NameFolding.h"
 #include "library/NameIndexBuilder.h"
 #include "library/NameTrigrams.h"
 #include "library/PostingList.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 #include <sqlite3.h>
 
 namespace zuzozav {
@@ -57,30 +59,51 @@ std::vector<NameIndex::Segment> NameIndex::Segments(sqlite3* db) {
     std::vector<Segment> segments;
     SqliteStatement select(db, "SELECT id, first_entry, last_entry, entries FROM name_segments"
                                " ORDER BY id");
+    SqliteStatement ranges(db, "SELECT first_entry, last_entry FROM name_segment_ranges"
+                               " WHERE segment_id = ?1 ORDER BY first_entry");
     while (select.step()) {
-        segments.push_back(
-            {select.integer(0), select.integer(1), select.integer(2), select.integer(3)});
+        Segment& segment = segments.emplace_back(Segment{
+            select.integer(0), select.integer(1), select.integer(2), select.integer(3), {}});
+        ranges.bind(1, segment.id);
+        while (ranges.step()) {
+            segment.ranges.push_back({ranges.integer(0), ranges.integer(1)});
+        }
+        ranges.reset();
     }
     return segments;
 }
 
-std::int64_t NameIndex::NewSegment(sqlite3* db, std::int64_t first, std::int64_t last,
-                                   std::int64_t count) {
+std::int64_t NameIndex::NewSegment(sqlite3* db, const std::vector<Range>& ranges) {
+    std::int64_t count = 0;
+    for (const Range& range : ranges) {
+        count += range.last - range.first + 1;
+    }
     SqliteStatement insert(db, "INSERT INTO name_segments (first_entry, last_entry, entries)"
                                " VALUES (?1, ?2, ?3)");
-    insert.bind(1, first);
-    insert.bind(2, last);
+    insert.bind(1, ranges.front().first);
+    insert.bind(2, ranges.back().last);
     insert.bind(3, count);
     insert.step();
-    return sqlite3_last_insert_rowid(db);
+    const std::int64_t segment = sqlite3_last_insert_rowid(db);
+    SqliteStatement range(db, "INSERT INTO name_segment_ranges VALUES (?1, ?2, ?3)");
+    for (const Range& r : ranges) {
+        range.bind(1, segment);
+        range.bind(2, r.first);
+        range.bind(3, r.last);
+        range.step();
+        range.reset();
+    }
+    return segment;
 }
 
 void NameIndex::AddSegment(sqlite3* db, const NameIndexBuilder& builder, std::int64_t first,
-                           std::int64_t last, std::int64_t count) {
-    if (builder.empty()) {
+                           std::int64_t last) {
+    if (last < first) {
         return;
     }
-    const std::int64_t segment = NewSegment(db, first, last, count);
+    // A segment is made even where no name had three bytes: the ranges of the segments
+    // are always those of the catalogues, which keeps their sizes exact.
+    const std::int64_t segment = NewSegment(db, {{first, last}});
     SqliteStatement insert(db, kInsertList);
     builder.forEachList([&](std::uint32_t key, const NameIndexBuilder::List& list) {
         insertList(insert, segment, key, list.count, list.bytes);
@@ -91,8 +114,8 @@ void NameIndex::AddSegment(sqlite3* db, const NameIndexBuilder& builder, std::in
 void NameIndex::Merge(sqlite3* db) {
     for (;;) {
         std::map<int, std::vector<Segment>> tiers;
-        for (const Segment& segment : Segments(db)) {
-            tiers[tierOf(segment.count)].push_back(segment);
+        for (Segment& segment : Segments(db)) {
+            tiers[tierOf(segment.count)].push_back(std::move(segment));
         }
         const auto full = std::find_if(tiers.begin(), tiers.end(), [](const auto& tier) {
             return static_cast<std::int64_t>(tier.second.size()) >= kFanOut;
@@ -100,46 +123,74 @@ void NameIndex::Merge(sqlite3* db) {
         if (full == tiers.end()) {
             return;
         }
-        std::int64_t count = 0;
-        for (const Segment& segment : full->second) {
-            count += segment.count;
-        }
         // Nothing is dropped: an empty range.
-        Rewrite(db, full->second, 1, 0, count);
+        Rewrite(db, full->second, 1, 0);
     }
 }
 
-void NameIndex::Forget(sqlite3* db, std::int64_t first, std::int64_t last, std::int64_t count) {
+void NameIndex::Forget(sqlite3* db, std::int64_t first, std::int64_t last) {
     for (const Segment& segment : Segments(db)) {
-        if (segment.last < first || segment.first > last) {
-            continue;
+        const bool holds =
+            std::any_of(segment.ranges.begin(), segment.ranges.end(),
+                        [&](const Range& r) { return r.first <= last && r.last >= first; });
+        if (holds) {
+            Rewrite(db, {segment}, first, last);
         }
-        if (segment.first >= first && segment.last <= last) {
-            Remove(db, segment.id);
-        } else {
-            Rewrite(db, {segment}, first, last, std::max<std::int64_t>(segment.count - count, 0));
-        }
+    }
+}
+
+void NameIndex::Clear(sqlite3* db) {
+    for (const char* sql : {"DELETE FROM name_trigrams", "DELETE FROM name_segment_ranges",
+                            "DELETE FROM name_segments"}) {
+        SqliteStatement::Execute(db, sql);
     }
 }
 
 void NameIndex::Remove(sqlite3* db, std::int64_t segment) {
-    for (std::string_view sql : {kDeleteSegment, std::string_view("DELETE FROM name_segments"
-                                                                  " WHERE id = ?1")}) {
+    for (std::string_view sql :
+         {kDeleteSegment, std::string_view("DELETE FROM name_segment_ranges WHERE segment_id = ?1"),
+          std::string_view("DELETE FROM name_segments WHERE id = ?1")}) {
         SqliteStatement remove(db, sql);
         remove.bind(1, segment);
         remove.step();
     }
 }
 
-void NameIndex::Rewrite(sqlite3* db, const std::vector<Segment>& segments, std::int64_t dropFirst,
-                        std::int64_t dropLast, std::int64_t count) {
-    std::int64_t first = segments.front().first;
-    std::int64_t last = segments.front().last;
-    for (const Segment& segment : segments) {
-        first = std::min(first, segment.first);
-        last = std::max(last, segment.last);
+std::vector<NameIndex::Range> NameIndex::JoinedRanges(const std::vector<Segment>& segments,
+                                                      std::int64_t dropFirst,
+                                                      std::int64_t dropLast) {
+    std::vector<Range> pieces;
+    for (const auto& segment : segments) {
+        for (const Range& r : segment.ranges) {
+            if (dropLast < dropFirst || r.last < dropFirst || r.first > dropLast) {
+                pieces.push_back(r);
+                continue;
+            }
+            if (r.first < dropFirst) {
+                pieces.push_back({r.first, dropFirst - 1});
+            }
+            if (r.last > dropLast) {
+                pieces.push_back({dropLast + 1, r.last});
+            }
+        }
     }
-    const std::int64_t merged = NewSegment(db, first, last, count);
+    std::sort(pieces.begin(), pieces.end(),
+              [](const Range& a, const Range& b) { return a.first < b.first; });
+    std::vector<Range> joined;
+    for (const Range& r : pieces) {
+        if (!joined.empty() && joined.back().last + 1 >= r.first) {
+            joined.back().last = std::max(joined.back().last, r.last);
+        } else {
+            joined.push_back(r);
+        }
+    }
+    return joined;
+}
+
+void NameIndex::Rewrite(sqlite3* db, const std::vector<Segment>& segments, std::int64_t dropFirst,
+                        std::int64_t dropLast) {
+    const std::vector<Range> ranges = JoinedRanges(segments, dropFirst, dropLast);
+    const std::int64_t merged = ranges.empty() ? -1 : NewSegment(db, ranges);
     // One cursor per segment, each in order of trigram: the lists of one trigram are
     // joined as the cursors pass it.
     std::vector<std::unique_ptr<SqliteStatement>> cursors;
@@ -147,11 +198,10 @@ void NameIndex::Rewrite(sqlite3* db, const std::vector<Segment>& segments, std::
     for (const Segment& segment : segments) {
         auto& cursor = cursors.emplace_back(std::make_unique<SqliteStatement>(db, kSegmentLists));
         cursor->bind(1, segment.id);
-        live.push_back(cursor->step());
+        live.push_back(merged >= 0 && cursor->step());
     }
     SqliteStatement insert(db, kInsertList);
     std::vector<std::int64_t> ids;
-    bool anyList = false;
     for (;;) {
         std::int64_t key = -1;
         for (std::size_t i = 0; i < cursors.size(); ++i) {
@@ -181,15 +231,11 @@ void NameIndex::Rewrite(sqlite3* db, const std::vector<Segment>& segments, std::
         if (!ids.empty()) {
             insertList(insert, merged, static_cast<std::uint32_t>(key),
                        static_cast<std::int64_t>(ids.size()), PostingList::Encode(ids));
-            anyList = true;
         }
     }
     cursors.clear();
     for (const Segment& segment : segments) {
         Remove(db, segment.id);
-    }
-    if (!anyList) {
-        Remove(db, merged);
     }
 }
 
@@ -210,7 +256,7 @@ std::vector<std::uint32_t> NameIndex::RarestFirst(sqlite3* db, const Segment& la
     return order;
 }
 
-std::vector<std::int64_t> NameIndex::Candidates(sqlite3* db, std::string_view upperText) {
+std::vector<std::int64_t> NameIndex::Candidates(sqlite3* db, std::string_view foldedText) {
     std::vector<Segment> segments = Segments(db);
     if (segments.empty()) {
         return {};
@@ -220,7 +266,7 @@ std::vector<std::int64_t> NameIndex::Candidates(sqlite3* db, std::string_view up
     std::sort(segments.begin(), segments.end(),
               [](const Segment& a, const Segment& b) { return a.count > b.count; });
     const std::vector<std::uint32_t> order =
-        RarestFirst(db, segments.front(), NameTrigrams::KeysOf(upperText));
+        RarestFirst(db, segments.front(), NameTrigrams::KeysOf(foldedText));
     SqliteStatement list(db, "SELECT entries, ids FROM name_trigrams WHERE key = ?1");
     std::vector<std::int64_t> found;
     std::vector<std::int64_t> names; // of one segment; its room serves every segment
@@ -249,6 +295,107 @@ std::vector<std::int64_t> NameIndex::Candidates(sqlite3* db, std::string_view up
     }
     std::sort(found.begin(), found.end());
     return found;
+}
+
+std::string NameIndex::Audit(sqlite3* db) {
+    const std::vector<Segment> segments = Segments(db);
+    std::map<std::int64_t, std::int64_t> ownerByFirst; // a range's first id: its segment
+    std::map<std::int64_t, std::int64_t> lastByFirst;
+    for (const Segment& s : segments) {
+        const std::string name = "segment " + std::to_string(s.id);
+        if (s.ranges.empty()) {
+            return name + " has no range";
+        }
+        std::int64_t count = 0;
+        for (const Range& r : s.ranges) {
+            if (r.last < r.first || !lastByFirst.emplace(r.first, r.last).second) {
+                return name + " has a range that is empty or another's";
+            }
+            ownerByFirst[r.first] = s.id;
+            count += r.last - r.first + 1;
+        }
+        if (s.first != s.ranges.front().first || s.last != s.ranges.back().last ||
+            s.count != count) {
+            return name + " records " + std::to_string(s.first) + " to " + std::to_string(s.last) +
+                   " (" + std::to_string(s.count) + ") but its ranges are " +
+                   std::to_string(s.ranges.front().first) + " to " +
+                   std::to_string(s.ranges.back().last) + " (" + std::to_string(count) + ")";
+        }
+    }
+    std::vector<Range> covered;
+    for (const auto& [first, last] : lastByFirst) {
+        if (!covered.empty() && covered.back().last >= first) {
+            return "the ranges from " + std::to_string(first) + " overlap";
+        }
+        if (!covered.empty() && covered.back().last + 1 == first) {
+            covered.back().last = last;
+        } else {
+            covered.push_back({first, last});
+        }
+    }
+    std::vector<Range> catalogued;
+    SqliteStatement catalogues(db, "SELECT id, first_entry, last_entry, entry_count,"
+                                   " (SELECT count(*) FROM entries WHERE id BETWEEN"
+                                   " c.first_entry AND c.last_entry) FROM catalogues AS c"
+                                   " WHERE entry_count > 0 ORDER BY first_entry");
+    while (catalogues.step()) {
+        const std::int64_t first = catalogues.integer(1);
+        const std::int64_t last = catalogues.integer(2);
+        if (last - first + 1 != catalogues.integer(3) ||
+            catalogues.integer(4) != catalogues.integer(3)) {
+            return "catalogue " + std::to_string(catalogues.integer(0)) +
+                   "'s entries are not its range";
+        }
+        if (!catalogued.empty() && catalogued.back().last + 1 == first) {
+            catalogued.back().last = last;
+        } else {
+            catalogued.push_back({first, last});
+        }
+    }
+    const auto sameRanges = [](const std::vector<Range>& a, const std::vector<Range>& b) {
+        return std::equal(
+            a.begin(), a.end(), b.begin(), b.end(),
+            [](const Range& x, const Range& y) { return x.first == y.first && x.last == y.last; });
+    };
+    if (!sameRanges(covered, catalogued)) {
+        return "the segments' ranges are not the catalogues' entries";
+    }
+    const auto segmentOf = [&](std::int64_t id) -> std::int64_t {
+        auto at = lastByFirst.upper_bound(id);
+        if (at == lastByFirst.begin()) {
+            return -1;
+        }
+        --at;
+        return id <= at->second ? ownerByFirst[at->first] : -1;
+    };
+    std::set<std::pair<std::int64_t, std::uint32_t>> listed; // entry id, trigram
+    SqliteStatement lists(db, "SELECT key, entries, ids FROM name_trigrams ORDER BY key");
+    while (lists.step()) {
+        const std::int64_t segment = lists.integer(0) >> 24;
+        const auto trigram = static_cast<std::uint32_t>(lists.integer(0) & 0xFFFFFF);
+        const std::string name = "the list of " + std::to_string(lists.integer(0));
+        const std::vector<std::int64_t> ids = PostingList::Decode(lists.blob(2));
+        if (static_cast<std::int64_t>(ids.size()) != lists.integer(1) || ids.empty()) {
+            return name + " miscounts its ids";
+        }
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if ((i > 0 && ids[i] <= ids[i - 1]) || segmentOf(ids[i]) != segment) {
+                return name + " holds " + std::to_string(ids[i]) + " out of order or place";
+            }
+            listed.emplace(ids[i], trigram);
+        }
+    }
+    std::set<std::pair<std::int64_t, std::uint32_t>> expected;
+    SqliteStatement names(db, "SELECT id, name FROM entries");
+    while (names.step()) {
+        const std::int64_t id = names.integer(0);
+        NameTrigrams::ForEach(NameFolding::Folded(names.text(1)),
+                              [&](std::uint32_t key) { expected.emplace(id, key); });
+    }
+    if (listed != expected) {
+        return "the lists are not the trigrams of the folded names";
+    }
+    return {};
 }
 
 } // namespace zuzozav

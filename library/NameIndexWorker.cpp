@@ -1,12 +1,12 @@
 #include "library/NameIndexWorker.h"
 
-#include "platform/CharacterTables.h"
+#include "library/NameFolding.h"
 
 #include <system_error>
 
 namespace zuzozav {
 
-NameIndexWorker::NameIndexWorker(const CharacterTables& tables) : m_tables(tables) {
+NameIndexWorker::NameIndexWorker() {
     startBatch();
     try {
         m_thread = std::thread(&NameIndexWorker::run, this);
@@ -69,10 +69,11 @@ void NameIndexWorker::startBatch() {
 void NameIndexWorker::index(const Batch& batch) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < batch.ids.size(); ++i) {
-        m_upper.assign(batch.names, start, batch.ends[i] - start);
+        m_folded.clear();
+        NameFolding::AppendFolded(
+            std::string_view(batch.names).substr(start, batch.ends[i] - start), m_folded);
         start = batch.ends[i];
-        m_tables.upperCase(m_upper);
-        m_builder.add(batch.ids[i], m_upper);
+        m_builder.add(batch.ids[i], m_folded);
     }
 }
 

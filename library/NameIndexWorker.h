@@ -14,15 +14,13 @@
 
 namespace zuzozav {
 
-class CharacterTables;
-
-/// Upper-cases names and collects their trigram lists (NameIndexBuilder) on a thread of
+/// Folds names (NameFolding) and collects their trigram lists (NameIndexBuilder) on a thread of
 /// its own, while the caller goes on storing rows: the names are handed over in batches,
 /// and at most a few batches wait. Where no thread can be started, the caller's thread
 /// does the work as the batches fill.
 class NameIndexWorker {
 public:
-    explicit NameIndexWorker(const CharacterTables& tables);
+    NameIndexWorker();
     /// Stops the thread, dropping what it has not done (an addition given up).
     ~NameIndexWorker();
     NameIndexWorker(const NameIndexWorker&) = delete;
@@ -48,10 +46,9 @@ private:
     void index(const Batch& batch);
     void run();
 
-    const CharacterTables& m_tables;
     NameIndexBuilder m_builder;
     Batch m_filling;
-    std::string m_upper;
+    std::string m_folded;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_waiting;

@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
           libchm-dev fp-utils shared-mime-info locales
           libsqlite3-dev # the catalogue library (SQLite 3)
+          libicu-dev # the library's case folding of names (ICU's common library)
           libfuse3-dev fuse3 # the benchmark's slow file system and its fusermount3
           nlohmann-json3-dev # tests only: reads the JSON Lines export back
           mandoc appstream desktop-file-utils # checks of the manual pages and desktop files

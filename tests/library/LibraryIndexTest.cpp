@@ -9,6 +9,7 @@
 #include "library/LibraryError.h"
 #include "library/LibraryQuery.h"
 #include "library/LibrarySchema.h"
+#include "library/NameGlob.h"
 #include "library/NameIndex.h"
 #include "library/PostingList.h"
 #include "platform/CharacterTables.h"
@@ -240,7 +241,7 @@ TEST_F(LibraryIndexTest, IndexFindsWhatReadingEveryNameFinds) {
         LibraryQuery query;
         query.match = kPatterns[i].match;
         query.pattern = kPatterns[i].text;
-        indexed += query.usesNameIndex(tables) ? 1 : 0;
+        indexed += query.usesNameIndex() ? 1 : 0;
         EXPECT_EQ(searchAll(library, kPatterns[i]), scanned[i]) << "pattern " << kPatterns[i].text;
     }
     // Most of the table goes through the index; the rest are the cases it leaves alone.
@@ -306,11 +307,11 @@ TEST_F(LibraryIndexTest, ForgettingACatalogueForgetsItsIndexRowsAndFolders) {
     {
         CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
         library.add({TestAddition(homeEntries(), false), TestAddition(cdEntries(), true)});
-        EXPECT_EQ(Listed(path, "IMG"), 3);
+        EXPECT_EQ(Listed(path, "img"), 3);
         EXPECT_TRUE(library.forgetCatalogue(1));
     }
-    EXPECT_EQ(Listed(path, "IMG"), 1);
-    EXPECT_EQ(Listed(path, "STR"), 0);
+    EXPECT_EQ(Listed(path, "img"), 1);
+    EXPECT_EQ(Listed(path, "str"), 0);
     EXPECT_EQ(RawValue(path, "SELECT count(*) FROM folders WHERE catalogue_id = 1"), 0);
     EXPECT_EQ(RawValue(path, "SELECT count(*) FROM entries"), 3);
     // A catalogue added afterwards is found through the index, and the forgotten not.
@@ -321,12 +322,17 @@ TEST_F(LibraryIndexTest, ForgettingACatalogueForgetsItsIndexRowsAndFolders) {
 }
 
 TEST(LibraryGlobIndexTest, LongestLiteralRunStopsAtWildcardsAndBrackets) {
-    EXPECT_EQ(LibraryQuery::LongestLiteralRun("*IMG_20*.JP?"), "IMG_20");
-    EXPECT_EQ(LibraryQuery::LongestLiteralRun("AB*CDEF?GH"), "CDEF");
-    EXPECT_EQ(LibraryQuery::LongestLiteralRun("\\[BR\\]*"), "[BR]");
-    EXPECT_EQ(LibraryQuery::LongestLiteralRun("AB[!X]CDEFGH"), "AB");
-    EXPECT_EQ(LibraryQuery::LongestLiteralRun("[[:ALPHA:]]ABCDEF"), "");
-    EXPECT_EQ(LibraryQuery::LongestLiteralRun("ABC\\"), "ABC");
+    const auto run = [](std::string_view glob) { return NameGlob(glob).longestLiteralRun(); };
+    EXPECT_EQ(run("*IMG_20*.JP?"), "img_20");
+    EXPECT_EQ(run("AB*CDEF?GH"), "cdef");
+    EXPECT_EQ(run("\\[BR\\]*"), "[br]");
+    EXPECT_EQ(run("AB[!X]CDEFGH"), "cdefgh");
+    // Not a class name ("A" is no lower-case letter): "[" and the rest are members.
+    EXPECT_EQ(run("[[:ALPHA:]]ABCDEF"), "]abcdef");
+    EXPECT_EQ(run("[[:alpha:]]ABCDEF"), "abcdef");
+    EXPECT_EQ(run("ABC\\"), ""); // matches nothing
+    EXPECT_EQ(run("STRASSE*"), "strasse");
+    EXPECT_EQ(run("Straße*"), "strasse");
 }
 
 TEST_F(LibraryIndexTest, ForgettingEveryCatalogueLeavesNoIndexRows) {
@@ -339,8 +345,8 @@ TEST_F(LibraryIndexTest, ForgettingEveryCatalogueLeavesNoIndexRows) {
                 {"/home/u/many/Name " + std::to_string(i), FileType::File, 1, kJan2020, ""});
         }
         library.add({TestAddition(entries, false), TestAddition(cdEntries(), true)});
-        EXPECT_EQ(Listed(path, "NAM"), 42); // the 40, "bad\xFF\xFEname" and "tab\tname"
-        EXPECT_EQ(Listed(path, "BAD\xFF"), 1);
+        EXPECT_EQ(Listed(path, "nam"), 42); // the 40, "bad\xFF\xFEname" and "tab\tname"
+        EXPECT_EQ(Listed(path, "bad\xFF"), 1);
         EXPECT_TRUE(library.forgetCatalogue(2));
         EXPECT_TRUE(library.forgetCatalogue(1));
     }
@@ -387,14 +393,14 @@ TEST_F(LibraryIndexTest, SegmentsMergeAsCataloguesComeAndForgettingRewritesThem)
     ASSERT_TRUE(library.forgetCatalogue(17));
     EXPECT_EQ(foundCount(library, "item 17 "), 0u);
     EXPECT_EQ(foundCount(library, "item 16 "), numberedEntries(16).size());
-    EXPECT_EQ(Listed(path, "ITE"), static_cast<std::int64_t>(total - numberedEntries(17).size()));
+    EXPECT_EQ(Listed(path, "ite"), static_cast<std::int64_t>(total - numberedEntries(17).size()));
     // The ids of the last catalogue, forgotten, are given to the next one added: its
     // names are found and the forgotten ones are not.
     ASSERT_TRUE(library.forgetCatalogue(40));
     library.add({TestAddition({{"/data/new/Fresh.txt", FileType::File, 1, kJan2020, ""}}, false)});
     EXPECT_EQ(foundCount(library, "item 40 "), 0u);
     EXPECT_EQ(foundCount(library, "fresh"), 1u);
-    EXPECT_EQ(Listed(path, "ITE"), static_cast<std::int64_t>(total - numberedEntries(17).size() -
+    EXPECT_EQ(Listed(path, "ite"), static_cast<std::int64_t>(total - numberedEntries(17).size() -
                                                              numberedEntries(40).size()));
     // Forgetting the rest one by one empties the merged segments, and none is left.
     for (const LibraryCatalogue& catalogue : library.catalogues()) {
@@ -475,7 +481,7 @@ TEST_F(LibraryIndexTest, VersionTwoIsReadAsItIsAndMigratedForWriting) {
     EXPECT_EQ(RawValue(path, "SELECT count(*) FROM sqlite_schema WHERE name IN"
                              " ('entry_names', 'trigram_counts')"),
               0);
-    EXPECT_EQ(Listed(path, "IMG"), 2);
+    EXPECT_EQ(Listed(path, "img"), 2);
     for (std::size_t i = 0; i < kPatterns.size(); ++i) {
         EXPECT_EQ(searchAll(library, kPatterns[i]), scanned[i]) << "pattern " << kPatterns[i].text;
     }

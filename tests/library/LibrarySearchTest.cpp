@@ -63,7 +63,7 @@ const std::vector<SearchCase> kCases = {
      {"1:/home/u/IMG_2041.JPG", "1:/home/u/img_2041.jpg.bak", "2:/media/cd/IMG_2041.jpg"}},
     {"NonAsciiCaseIgnored", pattern(kSub, "été"), {"1:/home/u/ÉTÉ.jpg", "1:/home/u/été-notes.txt"}},
     {"UpperPatternFindsLower", pattern(kSub, "ÉTÉ-NOTES"), {"1:/home/u/été-notes.txt"}},
-    {"SharpSNotExpanded", pattern(kSub, "STRASSE"), {}},
+    {"SharpSFoldedToSs", pattern(kSub, "STRASSE"), {"1:/home/u/Straße.txt"}},
     {"SharpSFoundAsItself", pattern(kSub, "straße"), {"1:/home/u/Straße.txt"}},
     {"InvalidBytesMatched", pattern(kSub, "\xFF\xFE"), {"1:/home/u/bad\xFF\xFEname"}},
     {"InvalidBytesAroundText", pattern(kSub, "BAD"), {"1:/home/u/bad\xFF\xFEname"}},
