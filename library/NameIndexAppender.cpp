@@ -5,7 +5,7 @@
 namespace zuzozav {
 
 void NameIndexAppender::add(std::int64_t id, std::string_view name) {
-    if (m_worker && (id != m_last + 1 || m_last - m_first + 1 >= kPartEntries)) {
+    if (m_worker && (id != m_last + 1 || m_last - m_first + 1 >= m_partEntries)) {
         writePart();
     }
     if (!m_worker) {

@@ -17,7 +17,8 @@ class NameIndexAppender {
 public:
     static constexpr std::int64_t kPartEntries = 262144;
 
-    explicit NameIndexAppender(sqlite3* db) : m_db(db) {}
+    explicit NameIndexAppender(sqlite3* db, std::int64_t partEntries = kPartEntries)
+        : m_db(db), m_partEntries(partEntries) {}
 
     /// Adds entry id (greater than every id added before) with its name as stored.
     void add(std::int64_t id, std::string_view name);
@@ -28,6 +29,7 @@ private:
     void writePart();
 
     sqlite3* m_db;
+    std::int64_t m_partEntries;
     std::unique_ptr<NameIndexWorker> m_worker;
     std::int64_t m_first = 0;
     std::int64_t m_last = -1;
