@@ -11,6 +11,7 @@
 #include "library/LibrarySchema.h"
 #include "library/NameGlob.h"
 #include "library/NameIndex.h"
+#include "library/NameIndexBuilder.h"
 #include "library/PostingList.h"
 #include "platform/CharacterTables.h"
 #include "support/LocaleScope.h"
@@ -209,6 +210,15 @@ std::int64_t Listed(const std::string& path, std::string_view text) {
     return RawValue(path,
                     "SELECT coalesce(sum(entries), 0) FROM name_trigrams WHERE key & 16777215 = " +
                         std::to_string(byte(0) << 16 | byte(1) << 8 | byte(2)));
+}
+
+// The first promise of the name index it breaks, or empty.
+std::string auditOf(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::string audit = NameIndex::Audit(db);
+    sqlite3_close(db);
+    return audit;
 }
 
 class LibraryIndexTest : public ::testing::Test {
@@ -482,9 +492,109 @@ TEST_F(LibraryIndexTest, VersionTwoIsReadAsItIsAndMigratedForWriting) {
                              " ('entry_names', 'trigram_counts')"),
               0);
     EXPECT_EQ(Listed(path, "img"), 2);
+    EXPECT_EQ(auditOf(path), "");
     for (std::size_t i = 0; i < kPatterns.size(); ++i) {
         EXPECT_EQ(searchAll(library, kPatterns[i]), scanned[i]) << "pattern " << kPatterns[i].text;
     }
+}
+
+// A library of version 3, made from its schema text with the rows that version wrote: its
+// index lists the names upper-cased by the locale, in one segment.
+void makeVersion3Library(const std::string& path, const CharacterTables& tables) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::vector<TestEntry> entries = homeEntries();
+    const std::string count = std::to_string(entries.size());
+    std::string setup = std::string(LibrarySchema::Definition(3)) +
+                        "PRAGMA journal_mode = WAL; PRAGMA user_version = 3;"
+                        " PRAGMA application_id = " +
+                        std::to_string(LibrarySchema::kApplicationId) +
+                        "; INSERT INTO catalogues VALUES (1, '/home/u', 1700000000, 'listing', '',"
+                        " 'test', 'export', " +
+                        count + ", 1, " + count +
+                        ");"
+                        " INSERT INTO catalogue_paths VALUES (1, 0, '/home/u');"
+                        " INSERT INTO catalogues VALUES (7, 'empty', 1700000000, 'listing', '',"
+                        " 'test', 'export', 0, NULL, NULL);"
+                        " INSERT INTO name_segments VALUES (1, 1, " +
+                        count + ", " + count + ");";
+    ASSERT_EQ(sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_stmt* folder = nullptr;
+    sqlite3_stmt* entry = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO folders VALUES (?1, 1, ?2)", -1, &folder, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO entries VALUES (?1, ?1, ?2, ?3, 5, ?4, 0, 0, NULL)", -1,
+                       &entry, nullptr);
+    NameIndexBuilder builder;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& entryPath = entries[i].path;
+        const std::size_t slash = entryPath.rfind('/');
+        const std::string base = entryPath.substr(0, slash + 1);
+        const std::string leaf = entryPath.substr(slash + 1);
+        std::string upper = leaf;
+        tables.upperCase(upper);
+        const auto id = static_cast<sqlite3_int64>(i + 1);
+        builder.add(id, upper);
+        sqlite3_bind_int64(folder, 1, id);
+        sqlite3_bind_text(folder, 2, base.data(), static_cast<int>(base.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(entry, 1, id);
+        sqlite3_bind_text(entry, 2, leaf.data(), static_cast<int>(leaf.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(entry, 3, static_cast<int>(entries[i].type));
+        sqlite3_bind_int64(entry, 4, entries[i].mtime);
+        for (sqlite3_stmt* statement : {folder, entry}) {
+            ASSERT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db);
+            sqlite3_reset(statement);
+        }
+    }
+    sqlite3_stmt* list = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO name_trigrams VALUES (16777216 + ?1, ?2, ?3)", -1, &list,
+                       nullptr);
+    builder.forEachList([&](std::uint32_t key, const NameIndexBuilder::List& l) {
+        sqlite3_bind_int64(list, 1, key);
+        sqlite3_bind_int64(list, 2, l.count);
+        sqlite3_bind_blob(list, 3, l.bytes.data(), static_cast<int>(l.bytes.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_step(list);
+        sqlite3_reset(list);
+    });
+    for (sqlite3_stmt* statement : {folder, entry, list}) {
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+}
+
+TEST_F(LibraryIndexTest, VersionThreeIsReadAsItIsAndStepsToFourForWriting) {
+    const std::string path = m_tree.path("library.sqlite");
+    const CharacterTables tables;
+    makeVersion3Library(path, tables);
+    const std::string before = FileBytes(path);
+    std::vector<std::vector<std::string>> scanned;
+    {
+        CatalogueLibrary library(path, CatalogueLibrary::Access::Read);
+        EXPECT_EQ(library.schemaVersion(), 3);
+        for (const Pattern& pattern : kPatterns) {
+            scanned.push_back(searchAll(library, pattern));
+        }
+    }
+    EXPECT_EQ(FileBytes(path), before);
+    // Read without its upper-cased index: "été" finds both spellings, as folding does.
+    ASSERT_EQ(scanned[2].size(), 2u) << "été";
+    {
+        CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
+        EXPECT_EQ(RawValue(path, "PRAGMA user_version"), LibrarySchema::kCurrentVersion);
+        EXPECT_EQ(auditOf(path), "");
+        for (std::size_t i = 0; i < kPatterns.size(); ++i) {
+            EXPECT_EQ(searchAll(library, kPatterns[i]), scanned[i])
+                << "pattern " << kPatterns[i].text;
+        }
+        // The numbers count on from the highest kept, and forgetting still takes a
+        // catalogue's paths with it.
+        EXPECT_EQ(library.add({TestAddition(cdEntries(), true)}), std::vector<std::int64_t>{8});
+        ASSERT_TRUE(library.forgetCatalogue(1));
+    }
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM catalogue_paths WHERE catalogue_id = 1"), 0);
+    EXPECT_EQ(RawValue(path, "SELECT count(*) FROM catalogues"), 2);
+    EXPECT_EQ(auditOf(path), "");
 }
 
 TEST(PostingListTest, RoundTripsAndRefusesDamagedBytes) {
