@@ -3,7 +3,6 @@
 #include "export/DataRecordSink.h"
 
 #include <cstdint>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -38,11 +37,6 @@ public:
 
     /// Gives every record to sink; throws BadLine.
     bool read(DataRecordSink& sink) const;
-
-    /// Parses one line into record (whose strings point into storage); returns the
-    /// reason it is not a record of ours, or nothing.
-    static std::optional<std::string> ParseLine(std::string_view line, DataRecord& record,
-                                                bool& hasMedia, std::string storage[5]);
 
 private:
     std::string m_path;

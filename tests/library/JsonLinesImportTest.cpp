@@ -1,6 +1,7 @@
 // Importing JSON Lines exports into the library: our own records come back exactly
-// (invalid UTF-8, times outside 64-bit nanoseconds, reports); anything else is refused
-// at its first bad line with nothing added.
+// (invalid UTF-8, times outside 64-bit nanoseconds, reports, files of many blocks and
+// lines longer than a block); anything else is refused at its first bad line with nothing
+// added.
 #include "LibraryTestRecords.h"
 
 #include "export/ExportFile.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 
 namespace zuzozav::test {
@@ -179,6 +181,125 @@ TEST_P(BadImportTest, RefusedAtItsLineWithNothingAdded) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadImportTest, ::testing::ValuesIn(kBadImports),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// Keeps what it is given as text; refuses every record after the first limit.
+class CollectingSink : public DataRecordSink {
+public:
+    explicit CollectingSink(std::size_t limit = SIZE_MAX) : m_limit(limit) {}
+    bool write(const DataRecord& record) override {
+        if (described.size() == m_limit) {
+            return false;
+        }
+        described.push_back(describe(record));
+        return true;
+    }
+    std::vector<std::string> described;
+
+private:
+    std::size_t m_limit;
+};
+
+// Records enough to fill several of the reader's blocks (a mebibyte each): names of 1 to
+// 300 bytes, every 97th with bytes to escape, every 89th not UTF-8, and at index 7,000 one
+// path of three mebibytes, longer than a block.
+std::vector<std::string> manyPaths() {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 12000; ++i) {
+        std::string name = "n" + std::to_string(i) + std::string(i * 7 % 300, 'x');
+        if (i % 97 == 0) {
+            name += "\"q\\\n\t\x01\u00e9";
+        }
+        if (i % 89 == 0) {
+            name += "\xFF\xC3";
+        }
+        paths.push_back("/m/" + (i == 7000 ? std::string(3 << 20, 'd') + "/" : "") + name);
+    }
+    return paths;
+}
+
+std::vector<DataRecord> recordsOf(const std::vector<std::string>& paths) {
+    std::vector<DataRecord> records;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        DataRecord& record = records.emplace_back();
+        record.path = paths[i];
+        record.name = std::string_view(paths[i]).substr(paths[i].rfind('/') + 1);
+        record.size = i * 1000003;
+        record.mtimeSeconds = static_cast<std::int64_t>(i) * 86399 - 5000000;
+        record.mtimeNanoseconds = static_cast<std::uint32_t>(i * 7919 % 1000000000);
+        record.hidden = i % 3 == 0;
+    }
+    return records;
+}
+
+TEST(JsonLinesImportTest, ManyBlocksComeBackInOrderWithOrWithoutTheLastLineFeed) {
+    const std::vector<std::string> paths = manyPaths();
+    const std::vector<DataRecord> records = recordsOf(paths);
+    std::vector<std::string> expected;
+    for (const DataRecord& record : records) {
+        expected.push_back(describe(record));
+    }
+    for (const bool lastLineFeed : {true, false}) {
+        TempTree tree;
+        const std::string exported = tree.path("export.jsonl");
+        writeExport(exported, records, false);
+        if (!lastLineFeed) {
+            std::string text = ReadFile(exported);
+            ASSERT_EQ(text.back(), '\n');
+            text.pop_back();
+            writeText(exported, text);
+        }
+        const JsonLinesImport import(exported);
+        CollectingSink sink;
+        EXPECT_TRUE(import.read(sink));
+        EXPECT_EQ(sink.described, expected) << "last line feed: " << lastLineFeed;
+    }
+}
+
+TEST(JsonLinesImportTest, BadLineAfterManyBlocksIsCountedFromTheFirst) {
+    TempTree tree;
+    const std::string exported = tree.path("export.jsonl");
+    const std::vector<std::string> paths = manyPaths();
+    writeExport(exported, recordsOf(paths), false);
+    writeText(exported, ReadFile(exported) + kGood + "{\"path\":\n" + kGood);
+    const JsonLinesImport import(exported);
+    CollectingSink sink;
+    std::int64_t badLine = -1;
+    try {
+        import.read(sink);
+    } catch (const JsonLinesImport::BadLine& bad) {
+        badLine = bad.line();
+        EXPECT_STREQ(bad.what(), "\"path\" is not a string");
+    }
+    EXPECT_EQ(badLine, static_cast<std::int64_t>(paths.size()) + 2);
+    EXPECT_EQ(sink.described.size(), paths.size() + 1);
+}
+
+TEST(JsonLinesImportTest, RefusingSinkEndsTheReadingEarly) {
+    TempTree tree;
+    const std::string exported = tree.path("export.jsonl");
+    writeExport(exported, recordsOf(manyPaths()), false);
+    const JsonLinesImport import(exported);
+    for (const std::size_t limit : {std::size_t{0}, std::size_t{5}, std::size_t{9000}}) {
+        CollectingSink sink(limit);
+        EXPECT_FALSE(import.read(sink));
+        EXPECT_EQ(sink.described.size(), limit);
+    }
+}
+
+TEST(JsonLinesImportTest, FileThatCannotBeReadIsLineZero) {
+    TempTree tree;
+    tree.folder("folder");
+    for (const char* name : {"missing.jsonl", "folder"}) {
+        std::int64_t badLine = -1;
+        try {
+            const JsonLinesImport import(tree.path(name));
+        } catch (const JsonLinesImport::BadLine& bad) {
+            badLine = bad.line();
+            EXPECT_EQ(bad.file(), tree.path(name));
+        }
+        EXPECT_EQ(badLine, 0) << name;
+    }
+}
 
 } // namespace
 } // namespace zuzozav::test
