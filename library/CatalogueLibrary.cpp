@@ -275,13 +275,16 @@ std::int64_t CatalogueLibrary::search(const LibraryQuery& query,
     }
     const ReadTransaction snapshot(m_db);
     // An index made with another folding than this version's (or none) is not read: every
-    // name is tested until the next write makes the index again.
-    const bool withIndex = m_indexCurrent && query.usesNameIndex();
-    SqliteStatement select(m_db, query.sql(m_version, withIndex));
+    // name is tested until the next write makes the index again. So is every name where
+    // the index would leave too many to hold.
+    std::optional<std::vector<std::int64_t>> candidates;
+    if (m_indexCurrent && query.usesNameIndex()) {
+        candidates = NameIndex::Candidates(m_db, query.indexedText());
+    }
+    SqliteStatement select(m_db, query.sql(m_version, candidates.has_value()));
     query.bind(select, m_version);
-    if (withIndex) {
-        select.bind(LibraryQuery::kIndexParameter,
-                    LibraryQuery::IdList(NameIndex::Candidates(m_db, query.indexedText())));
+    if (candidates) {
+        select.bind(LibraryQuery::kIndexParameter, LibraryQuery::IdList(*candidates));
     }
     std::int64_t count = 0;
     DataRecord record;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sqlite3.h>
 
@@ -256,10 +257,11 @@ std::vector<std::uint32_t> NameIndex::RarestFirst(sqlite3* db, const Segment& la
     return order;
 }
 
-std::vector<std::int64_t> NameIndex::Candidates(sqlite3* db, std::string_view foldedText) {
+std::optional<std::vector<std::int64_t>> NameIndex::Candidates(sqlite3* db,
+                                                               std::string_view foldedText) {
     std::vector<Segment> segments = Segments(db);
     if (segments.empty()) {
-        return {};
+        return std::vector<std::int64_t>();
     }
     // Which trigrams are rare is much the same in every segment: the largest tells, and
     // each segment then reads its lists in that order, each with one look-up.
@@ -279,6 +281,10 @@ std::vector<std::int64_t> NameIndex::Candidates(sqlite3* db, std::string_view fo
             const bool worthReading =
                 listed && (i == 0 || list.integer(0) <=
                                          kIdsReadPerName * static_cast<std::int64_t>(names.size()));
+            if (listed && i == 0 &&
+                static_cast<std::int64_t>(found.size()) + list.integer(0) > kMostCandidates) {
+                return std::nullopt;
+            }
             if (!listed) {
                 names.clear();
             } else if (worthReading && i == 0) {
@@ -292,6 +298,9 @@ std::vector<std::int64_t> NameIndex::Candidates(sqlite3* db, std::string_view fo
             }
         }
         found.insert(found.end(), names.begin(), names.end());
+        if (static_cast<std::int64_t>(found.size()) > kMostCandidates) {
+            return std::nullopt;
+        }
     }
     std::sort(found.begin(), found.end());
     return found;

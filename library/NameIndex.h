@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,11 +41,17 @@ public:
     static void Forget(sqlite3* db, std::int64_t first, std::int64_t last);
     /// Drops every segment, for an index to be made again from the entries.
     static void Clear(sqlite3* db);
+    /// At most this many ids are ever held for a search: past them, reading every name
+    /// costs about as much, in room that does not grow with the library.
+    static constexpr std::int64_t kMostCandidates = std::int64_t{1} << 20;
+
     /// The ids, ascending, of the entries whose folded names hold every trigram of
     /// foldedText, or a few more: those of the rarest trigrams, when the others' lists are
     /// long. Every name holding foldedText is among them. foldedText has three or more
-    /// bytes.
-    static std::vector<std::int64_t> Candidates(sqlite3* db, std::string_view foldedText);
+    /// bytes. None (every name is to be read) where there would be more than
+    /// kMostCandidates.
+    static std::optional<std::vector<std::int64_t>> Candidates(sqlite3* db,
+                                                               std::string_view foldedText);
     /// The first way in which the index breaks what the class promises, or empty. Reads
     /// every list and every name: for checks, not for everyday use.
     static std::string Audit(sqlite3* db);

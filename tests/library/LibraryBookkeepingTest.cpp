@@ -147,8 +147,8 @@ TEST(LibraryBookkeepingTest, NamesAreWrittenInPartsThatKeepTheRanges) {
     appender.finish();
     ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_EQ(NameIndex::Audit(db), "");
-    EXPECT_EQ(NameIndex::Candidates(db, "ame").size(), 100u); // every name holds "ame"
-    const std::vector<std::int64_t> ninety = NameIndex::Candidates(db, "e 9");
+    EXPECT_EQ(NameIndex::Candidates(db, "ame").value().size(), 100u); // every name holds "ame"
+    const std::vector<std::int64_t> ninety = NameIndex::Candidates(db, "e 9").value();
     EXPECT_EQ(std::set<std::int64_t>(ninety.begin(), ninety.end()).count(9), 1u);
     sqlite3_close(db);
     EXPECT_LT(RawValue(path, "SELECT count(*) FROM name_segments"), 15);
