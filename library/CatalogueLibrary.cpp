@@ -155,9 +155,10 @@ void CatalogueLibrary::open(const std::string& path, Access access, int busyTime
 void CatalogueLibrary::prepareForWriting() {
     // WAL: readers (a search) go on while a catalogue is added.
     execute("PRAGMA journal_mode = WAL");
-    // A catalogue of a million entries writes about 90 MB: pages kept in memory until the
-    // commit are not read back.
-    execute("PRAGMA cache_size = -131072");
+    // 32 MiB of pages in memory: a larger catalogue's pages go to the WAL before the
+    // commit (SQLite spills them), which costs no more time here and keeps adding in room
+    // that does not grow with the catalogue (importing 10,000,000 entries peaks at 64 MB).
+    execute("PRAGMA cache_size = -32768");
     // The schema's steps make tables again: foreign keys are off until they are done, so
     // that dropping a table takes no rows with it.
     execute("PRAGMA foreign_keys = OFF");
