@@ -1,6 +1,5 @@
 #include "library/NameIndex.h"
 
-#include "library/NameFolding.h"
 #include "library/NameIndexBuilder.h"
 #include "library/NameTrigrams.h"
 #include "library/PostingList.h"
@@ -10,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <sqlite3.h>
 
 namespace zuzozav {
@@ -304,107 +302,6 @@ std::optional<std::vector<std::int64_t>> NameIndex::Candidates(sqlite3* db,
     }
     std::sort(found.begin(), found.end());
     return found;
-}
-
-std::string NameIndex::Audit(sqlite3* db) {
-    const std::vector<Segment> segments = Segments(db);
-    std::map<std::int64_t, std::int64_t> ownerByFirst; // a range's first id: its segment
-    std::map<std::int64_t, std::int64_t> lastByFirst;
-    for (const Segment& s : segments) {
-        const std::string name = "segment " + std::to_string(s.id);
-        if (s.ranges.empty()) {
-            return name + " has no range";
-        }
-        std::int64_t count = 0;
-        for (const Range& r : s.ranges) {
-            if (r.last < r.first || !lastByFirst.emplace(r.first, r.last).second) {
-                return name + " has a range that is empty or another's";
-            }
-            ownerByFirst[r.first] = s.id;
-            count += r.last - r.first + 1;
-        }
-        if (s.first != s.ranges.front().first || s.last != s.ranges.back().last ||
-            s.count != count) {
-            return name + " records " + std::to_string(s.first) + " to " + std::to_string(s.last) +
-                   " (" + std::to_string(s.count) + ") but its ranges are " +
-                   std::to_string(s.ranges.front().first) + " to " +
-                   std::to_string(s.ranges.back().last) + " (" + std::to_string(count) + ")";
-        }
-    }
-    std::vector<Range> covered;
-    for (const auto& [first, last] : lastByFirst) {
-        if (!covered.empty() && covered.back().last >= first) {
-            return "the ranges from " + std::to_string(first) + " overlap";
-        }
-        if (!covered.empty() && covered.back().last + 1 == first) {
-            covered.back().last = last;
-        } else {
-            covered.push_back({first, last});
-        }
-    }
-    std::vector<Range> catalogued;
-    SqliteStatement catalogues(db, "SELECT id, first_entry, last_entry, entry_count,"
-                                   " (SELECT count(*) FROM entries WHERE id BETWEEN"
-                                   " c.first_entry AND c.last_entry) FROM catalogues AS c"
-                                   " WHERE entry_count > 0 ORDER BY first_entry");
-    while (catalogues.step()) {
-        const std::int64_t first = catalogues.integer(1);
-        const std::int64_t last = catalogues.integer(2);
-        if (last - first + 1 != catalogues.integer(3) ||
-            catalogues.integer(4) != catalogues.integer(3)) {
-            return "catalogue " + std::to_string(catalogues.integer(0)) +
-                   "'s entries are not its range";
-        }
-        if (!catalogued.empty() && catalogued.back().last + 1 == first) {
-            catalogued.back().last = last;
-        } else {
-            catalogued.push_back({first, last});
-        }
-    }
-    const auto sameRanges = [](const std::vector<Range>& a, const std::vector<Range>& b) {
-        return std::equal(
-            a.begin(), a.end(), b.begin(), b.end(),
-            [](const Range& x, const Range& y) { return x.first == y.first && x.last == y.last; });
-    };
-    if (!sameRanges(covered, catalogued)) {
-        return "the segments' ranges are not the catalogues' entries";
-    }
-    const auto segmentOf = [&](std::int64_t id) -> std::int64_t {
-        auto at = lastByFirst.upper_bound(id);
-        if (at == lastByFirst.begin()) {
-            return -1;
-        }
-        --at;
-        return id <= at->second ? ownerByFirst[at->first] : -1;
-    };
-    std::set<std::pair<std::int64_t, std::uint32_t>> listed; // entry id, trigram
-    SqliteStatement lists(db, "SELECT key, entries, ids FROM name_trigrams ORDER BY key");
-    while (lists.step()) {
-        const std::int64_t segment = lists.integer(0) >> 24;
-        const auto trigram = static_cast<std::uint32_t>(lists.integer(0) & 0xFFFFFF);
-        const std::string name = "the list of " + std::to_string(lists.integer(0));
-        const std::vector<std::int64_t> ids = PostingList::Decode(lists.blob(2));
-        if (static_cast<std::int64_t>(ids.size()) != lists.integer(1) || ids.empty()) {
-            return name + " miscounts its ids";
-        }
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if ((i > 0 && ids[i] <= ids[i - 1]) || segmentOf(ids[i]) != segment) {
-                return name + " holds " + std::to_string(ids[i]) + " out of order or place";
-            }
-            listed.emplace(ids[i], trigram);
-        }
-    }
-    std::set<std::pair<std::int64_t, std::uint32_t>> expected;
-    SqliteStatement names(db, "SELECT id, name FROM entries");
-    while (names.step()) {
-        const std::int64_t id = names.integer(0);
-        NameTrigrams::ForEach(NameFolding::Folded(names.text(1)),
-                              [&](std::uint32_t key) { expected.emplace(id, key); });
-    }
-    if (listed != expected) {
-        return "the lists are not the trigrams of the folded names";
-    }
-    return {};
 }
 
 } // namespace zuzozav

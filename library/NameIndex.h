@@ -20,7 +20,7 @@ class NameIndexBuilder;
 /// so that a search reads few segments and the lists cost little room. All of it runs
 /// inside the caller's transaction; failures throw LibraryError.
 ///
-/// What holds after every add, forget, merge and rebuild (Audit checks it):
+/// What holds after every add, forget, merge and rebuild (NameIndexAudit checks it):
 /// - the ranges of all segments are disjoint, and together they are exactly the id ranges
 ///   of the catalogues' entries (first_entry to last_entry, every id an entry);
 /// - a segment's row records the lowest and highest id of its ranges and how many ids they
@@ -52,9 +52,6 @@ public:
     /// kMostCandidates.
     static std::optional<std::vector<std::int64_t>> Candidates(sqlite3* db,
                                                                std::string_view foldedText);
-    /// The first way in which the index breaks what the class promises, or empty. Reads
-    /// every list and every name: for checks, not for everyday use.
-    static std::string Audit(sqlite3* db);
 
 private:
     struct Range {

@@ -10,6 +10,7 @@
 #include "library/NameFolding.h"
 #include "library/NameIndex.h"
 #include "library/NameIndexAppender.h"
+#include "library/NameIndexAudit.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ std::multiset<std::string> searched(CatalogueLibrary& library, const std::string
 std::string auditOf(const std::string& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    std::string audit = NameIndex::Audit(db);
+    std::string audit = NameIndexAudit::Check(db);
     sqlite3_close(db);
     return audit;
 }
@@ -120,7 +121,7 @@ TEST(LibraryBookkeepingTest, RandomAddsForgetsAndSearchesKeepTheIndexExact) {
             pattern = pattern.substr(from, 3 + from % 4);
             ASSERT_EQ(searched(library, pattern), oracle.found(pattern)) << pattern;
         }
-        ASSERT_EQ(NameIndex::Audit(reader), "");
+        ASSERT_EQ(NameIndexAudit::Check(reader), "");
     }
     sqlite3_close(reader);
 }
@@ -146,7 +147,7 @@ TEST(LibraryBookkeepingTest, NamesAreWrittenInPartsThatKeepTheRanges) {
     }
     appender.finish();
     ASSERT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_EQ(NameIndex::Audit(db), "");
+    EXPECT_EQ(NameIndexAudit::Check(db), "");
     EXPECT_EQ(NameIndex::Candidates(db, "ame").value().size(), 100u); // every name holds "ame"
     const std::vector<std::int64_t> ninety = NameIndex::Candidates(db, "e 9").value();
     EXPECT_EQ(std::set<std::int64_t>(ninety.begin(), ninety.end()).count(9), 1u);

@@ -9,6 +9,7 @@
 #include "library/LibraryQuery.h"
 #include "library/NameFolding.h"
 #include "library/NameIndex.h"
+#include "library/NameIndexAudit.h"
 #include "support/LocaleScope.h"
 #include "support/TempTree.h"
 
@@ -107,7 +108,7 @@ std::set<std::string> namesFoundByScan(CatalogueLibrary& library, M match,
 std::string auditOf(const std::string& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    std::string audit = NameIndex::Audit(db);
+    std::string audit = NameIndexAudit::Check(db);
     sqlite3_close(db);
     return audit;
 }

@@ -11,6 +11,7 @@
 #include "library/LibrarySchema.h"
 #include "library/NameGlob.h"
 #include "library/NameIndex.h"
+#include "library/NameIndexAudit.h"
 #include "library/NameIndexBuilder.h"
 #include "library/PostingList.h"
 #include "platform/CharacterTables.h"
@@ -216,7 +217,7 @@ std::int64_t Listed(const std::string& path, std::string_view text) {
 std::string auditOf(const std::string& path) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    std::string audit = NameIndex::Audit(db);
+    std::string audit = NameIndexAudit::Check(db);
     sqlite3_close(db);
     return audit;
 }
