@@ -124,7 +124,7 @@ private:
     sqlite3* m_db = nullptr;
     LibraryLockWait m_lockWait; ///< the busy handler of m_db
     CharacterTables m_tables;
-    bool m_empty = false; ///< opened for reading, holding no tables yet
+    bool m_empty = false; ///< opened for reading or updating, holding no tables yet
     int m_version = 0;    ///< the schema version of the file as opened
 };
 
