@@ -144,7 +144,7 @@ void CatalogueLibrary::open(const std::string& path, Access access) {
 }
 
 void CatalogueLibrary::prepareForWriting() {
-    LibraryWriteTransaction::PrepareConnection(m_db);
+    LibraryWriteTransaction::PrepareConnection(m_db, m_lockWait);
     execute("PRAGMA foreign_keys = ON");
     // A catalogue of a million entries writes about 90 MB: pages kept in memory until the
     // commit are not read back.

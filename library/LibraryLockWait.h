@@ -24,6 +24,11 @@ public:
     /// Makes this the busy handler of db; this must outlive the connection.
     void install(sqlite3* db);
 
+    /// For a lock SQLite gives up on without calling its busy handler (a change of journal
+    /// mode that meets another's): waits before try count + 1 of it as the handler would;
+    /// false when the time is up.
+    bool retry(int count) { return waitOnce(count); }
+
     /// While it lives, a lock that is taken fails at once: for the checkpoint after a
     /// write, which would otherwise wait for every reader.
     class NoWaitScope {

@@ -1,5 +1,6 @@
 #include "library/LibraryWriteTransaction.h"
 
+#include "library/LibraryError.h"
 #include "library/LibraryLockWait.h"
 #include "library/SqliteStatement.h"
 
@@ -29,9 +30,17 @@ void LibraryWriteTransaction::commit() {
     sqlite3_wal_checkpoint_v2(m_db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
-void LibraryWriteTransaction::PrepareConnection(sqlite3* db) {
+void LibraryWriteTransaction::PrepareConnection(sqlite3* db, LibraryLockWait& wait) {
     // WAL: readers (a search) go on while a catalogue is added.
-    SqliteStatement::Execute(db, "PRAGMA journal_mode = WAL");
+    for (int count = 0;; ++count) {
+        const int code = sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        if (code == SQLITE_OK) {
+            break;
+        }
+        if ((code & 0xFF) != SQLITE_BUSY || !wait.retry(count)) {
+            throw LibraryError::FromSqlite(db, code);
+        }
+    }
     SqliteStatement::Execute(db, "PRAGMA journal_size_limit = " + std::to_string(kWalSizeLimit));
 }
 

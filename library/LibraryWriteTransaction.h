@@ -28,8 +28,10 @@ public:
     /// is copied and the file stays, to be emptied after a later write.
     void commit();
 
-    /// The settings of a connection that writes: WAL mode, and kWalSizeLimit.
-    static void PrepareConnection(sqlite3* db);
+    /// The settings of a connection that writes: WAL mode, and kWalSizeLimit. Two
+    /// programs making a library at once both change its journal mode, which SQLite does
+    /// not wait for: it is tried again as wait says.
+    static void PrepareConnection(sqlite3* db, LibraryLockWait& wait);
 
 private:
     sqlite3* m_db;

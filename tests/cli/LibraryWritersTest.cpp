@@ -105,6 +105,31 @@ TEST_F(LibraryWritersTest, WritersAtOnceAllSucceedWithNothingLost) {
     EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), 6);
 }
 
+TEST_F(LibraryWritersTest, WritersMakingANewLibraryAtOnceAllSucceed) {
+    // Both changing a new file's journal mode at once, one failed at once as "locked".
+    for (int round = 0; round < 6; ++round) {
+        const std::string data = "data" + std::to_string(round);
+        std::vector<CliResult> results(6);
+        std::vector<std::thread> writers;
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            writers.emplace_back([&, i] {
+                results[i] =
+                    run({"--library", "-q", "-o", "out" + std::to_string(i) + ".txt", "tree"}, {},
+                        {{"XDG_DATA_HOME", m_tree.path(data)}});
+            });
+        }
+        for (std::thread& writer : writers) {
+            writer.join();
+        }
+        for (const CliResult& result : results) {
+            EXPECT_EQ(result.status, 0) << result.err;
+        }
+        const CliResult list =
+            run({"--list-catalogues"}, {}, {{"XDG_DATA_HOME", m_tree.path(data)}});
+        EXPECT_EQ(catalogueLines(list.out).size(), results.size()) << list.err;
+    }
+}
+
 TEST_F(LibraryWritersTest, AWriterThatCannotGetTheLibraryInTimeFailsAndChangesNothing) {
     makeTwoCatalogues();
     const std::string before = run({"--list-catalogues"}).out;
