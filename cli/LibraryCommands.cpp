@@ -89,7 +89,8 @@ int lockWaitMs() {
     return std::atoi(text);
 }
 
-// Reading what the import will read while it holds the write lock, ahead, into memory.
+// Asks the kernel to read the file into memory now, before the library is taken, so that
+// reading it while the write lock is held waits for no disk.
 void readAhead(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
