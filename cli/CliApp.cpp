@@ -6,6 +6,7 @@
 #include "cli/LibraryCommands.h"
 #include "cli/TerminalPrompts.h"
 #include "export/ExportFile.h"
+#include "platform/ClosedPipe.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/PosixLocaleText.h"
 #include "platform/ResolvedPath.h"
@@ -39,6 +40,9 @@ int printToStandardOutput(const std::string& text) {
         std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
     if (!written) {
         const int error = errno != 0 ? errno : EIO;
+        if (error == EPIPE) {
+            ClosedPipe::EndProgram();
+        }
         printError(FormatMessageText(LoadString(IDS_STDOUT_WRITE_FAILED), std::strerror(error)));
         return kExitWriteFailed;
     }
@@ -97,8 +101,21 @@ bool writeLog(const std::string& path, const std::string& text) {
     return true;
 }
 
-// The export writer has already removed a partly written file and kept the old one.
-int exportStatus(TerminalPrompts& prompts) {
+// Whether path names the standard output the program was given ("-", /dev/stdout, ...).
+bool isStandardOutput(const std::string& path) {
+    struct stat named;
+    struct stat out;
+    return path == "-" || (stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 &&
+                           named.st_dev == out.st_dev && named.st_ino == out.st_ino);
+}
+
+// The export writer has already removed a partly written file and kept the old one. An
+// export into a pipe whose reader has gone just ends, as grep does.
+int exportStatus(TerminalPrompts& prompts, const CliOptions& options) {
+    if (prompts.sawWriteFailure() && isStandardOutput(options.output) &&
+        ClosedPipe::ReaderGone(STDOUT_FILENO)) {
+        ClosedPipe::EndProgram();
+    }
     if (prompts.sawOpenFailure() || prompts.sawWriteFailure()) {
         printError(prompts.lastMessage());
         return kExitWriteFailed;
@@ -144,6 +161,7 @@ int catalogue(const CliOptions& options, FileSystemPort& fileSystem) {
     const std::time_t made = std::time(nullptr);
     if (options.addToLibrary) {
         library.emplace(options);
+        library->setBeforeWaitNotice([&prompts] { prompts.endProgress(); });
         session.setWrittenHook([&](const CatalogueContext& context) {
             libraryStatus = library->addExported(context, paths, made);
         });
@@ -163,6 +181,9 @@ int catalogue(const CliOptions& options, FileSystemPort& fileSystem) {
     }
     if (options.logFile && !writeLog(*options.logFile, session.log().text())) {
         prompts.endProgress();
+        if (errno == EPIPE && isStandardOutput(*options.logFile)) {
+            ClosedPipe::EndProgram();
+        }
         printError(FormatMessageText(LoadString(IDS_CLI_LOG_FAILED), *options.logFile,
                                      std::strerror(errno)));
         return kExitWriteFailed;
@@ -179,7 +200,7 @@ int catalogue(const CliOptions& options, FileSystemPort& fileSystem) {
     if (session.outOfMemory()) {
         return ReportOutOfMemory();
     }
-    const int status = exportStatus(prompts);
+    const int status = exportStatus(prompts, options);
     if (status == kExitWritten && libraryStatus != kExitWritten) {
         return libraryStatus;
     }

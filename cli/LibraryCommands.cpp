@@ -9,13 +9,17 @@
 #include "library/ExportedCatalogue.h"
 #include "library/JsonLinesImport.h"
 #include "library/LibraryError.h"
+#include "platform/ClosedPipe.h"
 #include "platform/PosixLocaleText.h"
 #include "platform/ResolvedPath.h"
 #include "platform/Utf8.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zuzozav {
 namespace {
@@ -23,6 +27,11 @@ namespace {
 void printError(const std::string& message) {
     std::fputs(FormatMessageText(LoadString(IDS_CLI_ERROR), message).c_str(), stderr);
 }
+
+// Thrown from a search's callback when its output failed: the search stops at once.
+struct OutputFailed {
+    int error;
+};
 
 // Standard output, written in large pieces; remembers the first failure.
 class OutputText {
@@ -33,6 +42,7 @@ public:
             flush();
         }
     }
+    bool failed() const { return m_failed; }
     bool finish() {
         flush();
         if (!m_failed && std::fflush(stdout) != 0) {
@@ -60,9 +70,33 @@ private:
     int m_error = 0;
 };
 
+// A reader gone (a closed pipe) ends the run quietly by SIGPIPE; any other failure is told.
 int outputFailed(int error) {
+    if (error == EPIPE) {
+        ClosedPipe::EndProgram();
+    }
     printError(FormatMessageText(LoadString(IDS_STDOUT_WRITE_FAILED), std::strerror(error)));
     return kExitWriteFailed;
+}
+
+// ZUZOZAV_LIBRARY_WAIT_MS, for tests: a wait short enough to see it end.
+int lockWaitMs() {
+    const char* text = std::getenv("ZUZOZAV_LIBRARY_WAIT_MS");
+    if (text == nullptr || *text == '\0' || std::strspn(text, "0123456789") != std::strlen(text) ||
+        std::strlen(text) > 9) {
+        return CatalogueLibrary::kDefaultLockWaitMs;
+    }
+    return std::atoi(text);
+}
+
+// Asks the kernel to read the file into memory now, before the library is taken, so that
+// reading it while the write lock is held waits for no disk.
+void readAhead(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+        close(fd);
+    }
 }
 
 std::string dateText(LocaleTextPort& locale, std::int64_t seconds) {
@@ -82,7 +116,22 @@ std::string lineField(std::string_view text) {
 } // namespace
 
 LibraryCommands::LibraryCommands(const CliOptions& options)
-    : m_options(options), m_path(options.libraryFile.value_or(CatalogueLibrary::DefaultPath())) {}
+    : m_options(options), m_path(options.libraryFile.value_or(CatalogueLibrary::DefaultPath())),
+      m_lockWaitMs(lockWaitMs()), m_tellWaiting(!options.quiet && isatty(STDERR_FILENO) == 1) {}
+
+CatalogueLibrary LibraryCommands::openLibrary(CatalogueLibrary::Access access) const {
+    std::function<void()> waiting;
+    if (m_tellWaiting) {
+        waiting = [this] {
+            if (m_beforeWaitNotice) {
+                m_beforeWaitNotice();
+            }
+            printError(FormatMessageText(LoadString(IDS_LIBRARY_WAITING), m_path,
+                                         std::to_string((m_lockWaitMs + 999) / 1000)));
+        };
+    }
+    return CatalogueLibrary(m_path, access, m_lockWaitMs, std::move(waiting));
+}
 
 int LibraryCommands::libraryFailed(const LibraryError& error, unsigned messageId) const {
     printError(FormatMessageText(LoadString(messageId), m_path, error.reason()));
@@ -98,7 +147,7 @@ int LibraryCommands::addExported(const CatalogueContext& context,
         return kExitLibraryFailed;
     }
     try {
-        CatalogueLibrary library(m_path, CatalogueLibrary::Access::Write);
+        CatalogueLibrary library = openLibrary(CatalogueLibrary::Access::Write);
         ExportedCatalogue(context, paths, made).addTo(library);
     } catch (const LibraryError& error) {
         return libraryFailed(error, IDS_LIBRARY_NOT_ADDED);
@@ -143,13 +192,14 @@ int LibraryCommands::importFiles() {
             info.source = info.paths.front();
             info.made = file.modified();
             additions.push_back({info, [&file](DataRecordSink& sink) { return file.read(sink); }});
+            readAhead(path);
         }
         if (!m_options.libraryFile && !CatalogueLibrary::CreateFolderOf(m_path)) {
             printError(
                 FormatMessageText(LoadString(IDS_LIBRARY_NO_FOLDER), m_path, std::strerror(errno)));
             return kExitLibraryFailed;
         }
-        CatalogueLibrary library(m_path, CatalogueLibrary::Access::Write);
+        CatalogueLibrary library = openLibrary(CatalogueLibrary::Access::Write);
         library.add(additions);
     } catch (const JsonLinesImport::BadLine& bad) {
         if (bad.line() == 0) {
@@ -167,8 +217,12 @@ int LibraryCommands::importFiles() {
 }
 
 int LibraryCommands::search() {
-    CatalogueLibrary library(m_path, CatalogueLibrary::Access::Read);
-    return searchIn(library);
+    CatalogueLibrary library = openLibrary(CatalogueLibrary::Access::Read);
+    try {
+        return searchIn(library);
+    } catch (const OutputFailed& failed) {
+        return outputFailed(failed.error);
+    }
 }
 
 int LibraryCommands::searchIn(CatalogueLibrary& library) {
@@ -176,9 +230,10 @@ int LibraryCommands::searchIn(CatalogueLibrary& library) {
     if (m_options.inCatalogue) {
         query.catalogueId = library.findCatalogue(*m_options.inCatalogue);
         if (!query.catalogueId) {
+            // A wrong --in is the command line's mistake, not a search that found nothing.
             printError(FormatMessageText(LoadString(IDS_LIBRARY_NO_CATALOGUE),
                                          *m_options.inCatalogue, m_path));
-            return kExitNoFiles;
+            return kExitUsage;
         }
     }
     std::int64_t found = 0;
@@ -193,8 +248,12 @@ int LibraryCommands::searchIn(CatalogueLibrary& library) {
         const auto writer = DataRecordWriter::Create(m_options.format, file, anyReport);
         writer->setWithCatalogue(true);
         writer->begin();
-        found =
-            library.search(query, [&](const DataRecord& record, bool) { writer->write(record); });
+        found = library.search(query, [&](const DataRecord& record, bool) {
+            writer->write(record);
+            if (file.failed()) {
+                throw OutputFailed{file.error()};
+            }
+        });
         if (!file.close()) {
             return outputFailed(file.error());
         }
@@ -211,6 +270,9 @@ int LibraryCommands::searchIn(CatalogueLibrary& library) {
             out.append("\t");
             out.append(dateText(locale, record.mtimeSeconds));
             out.append("\n");
+            if (out.failed()) {
+                throw OutputFailed{out.error()};
+            }
         });
         if (!out.finish()) {
             return outputFailed(out.error());
@@ -220,7 +282,7 @@ int LibraryCommands::searchIn(CatalogueLibrary& library) {
 }
 
 int LibraryCommands::listCatalogues() {
-    CatalogueLibrary library(m_path, CatalogueLibrary::Access::Read);
+    CatalogueLibrary library = openLibrary(CatalogueLibrary::Access::Read);
     PosixLocaleText locale;
     OutputText out;
     for (const LibraryCatalogue& c : library.catalogues()) {
@@ -236,8 +298,9 @@ int LibraryCommands::listCatalogues() {
     return out.finish() ? kExitWritten : outputFailed(out.error());
 }
 
+// Managing changes an existing library only: a missing one is an error (7), never made.
 int LibraryCommands::renameCatalogue() {
-    CatalogueLibrary library(m_path, CatalogueLibrary::Access::Write);
+    CatalogueLibrary library = openLibrary(CatalogueLibrary::Access::Update);
     if (!library.renameCatalogue(m_options.catalogueId, m_options.catalogueName)) {
         printError(FormatMessageText(LoadString(IDS_LIBRARY_NO_CATALOGUE),
                                      std::to_string(m_options.catalogueId), m_path));
@@ -247,7 +310,7 @@ int LibraryCommands::renameCatalogue() {
 }
 
 int LibraryCommands::forgetCatalogue() {
-    CatalogueLibrary library(m_path, CatalogueLibrary::Access::Write);
+    CatalogueLibrary library = openLibrary(CatalogueLibrary::Access::Update);
     if (!library.forgetCatalogue(m_options.catalogueId)) {
         printError(FormatMessageText(LoadString(IDS_LIBRARY_NO_CATALOGUE),
                                      std::to_string(m_options.catalogueId), m_path));

@@ -3,8 +3,10 @@
 #include "export/DataRecordWriter.h"
 #include "library/LibraryEntryInserter.h"
 #include "library/LibraryError.h"
+#include "library/LibraryFiles.h"
 #include "library/LibraryQuery.h"
 #include "library/LibrarySchema.h"
+#include "library/LibraryWriteTransaction.h"
 #include "library/NameFolding.h"
 #include "library/NameGlob.h"
 #include "library/NameIndex.h"
@@ -88,9 +90,11 @@ bool allDigits(std::string_view text) {
 
 } // namespace
 
-CatalogueLibrary::CatalogueLibrary(const std::string& path, Access access, int busyTimeoutMs) {
+CatalogueLibrary::CatalogueLibrary(const std::string& path, Access access, int lockWaitMs,
+                                   std::function<void()> waiting)
+    : m_lockWait(lockWaitMs, std::move(waiting)) {
     try {
-        open(path, access, busyTimeoutMs);
+        open(path, access);
     } catch (...) {
         sqlite3_close_v2(m_db);
         throw;
@@ -117,31 +121,36 @@ bool CatalogueLibrary::CreateFolderOf(const std::string& path) {
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
         const std::string folder = path.substr(0, slash);
-        if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+        if (!LibraryFiles::CreateFolder(folder)) {
             return false;
         }
     }
     return true;
 }
 
-void CatalogueLibrary::open(const std::string& path, Access access, int busyTimeoutMs) {
+void CatalogueLibrary::open(const std::string& path, Access access) {
     struct stat st;
-    if (access == Access::Read && stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    if (access != Access::Write && stat(path.c_str(), &st) != 0 && errno == ENOENT) {
         throw LibraryError(LibraryError::Kind::Missing);
     }
-    // No URI names: a path is always a file name, whatever it holds.
-    const int flags =
-        access == Access::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    const int code = sqlite3_open_v2(path.c_str(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (access == Access::Write) {
+        LibraryFiles::CreateDatabase(path);
+    }
+    const int flags = access == Access::Read    ? SQLITE_OPEN_READONLY
+                      : access == Access::Write ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                                                : SQLITE_OPEN_READWRITE;
+    const int code = sqlite3_open_v2(LibraryFiles::SqliteName(path).c_str(), &m_db,
+                                     flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         throw LibraryError::FromSqlite(m_db, code);
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    m_lockWait.install(m_db);
     registerFunctions();
     m_version = LibrarySchema::Check(m_db);
-    if (access == Access::Read) {
-        // An earlier version is read as it is: reading never changes the file.
+    // An earlier version is read as it is: reading never changes the file. Nor does
+    // renaming or forgetting in a file that holds no library yet.
+    if (access == Access::Read || (access == Access::Update && m_version == 0)) {
         m_empty = m_version == 0;
         m_indexCurrent = !m_empty && LibrarySchema::IndexIsCurrent(m_db, m_version);
         return;
@@ -153,27 +162,24 @@ void CatalogueLibrary::open(const std::string& path, Access access, int busyTime
 }
 
 void CatalogueLibrary::prepareForWriting() {
-    // WAL: readers (a search) go on while a catalogue is added.
-    execute("PRAGMA journal_mode = WAL");
+    LibraryWriteTransaction::PrepareConnection(m_db, m_lockWait);
     // 32 MiB of pages in memory: a larger catalogue's pages go to the WAL before the
     // commit (SQLite spills them), which costs no more time here and keeps adding in room
     // that does not grow with the catalogue (importing 10,000,000 entries peaks at 64 MB).
     execute("PRAGMA cache_size = -32768");
     // The schema's steps make tables again: foreign keys are off until they are done, so
-    // that dropping a table takes no rows with it.
+    // that dropping a table takes no rows with it. (The pragma is a no-op inside a
+    // transaction, so it is set around it.)
     execute("PRAGMA foreign_keys = OFF");
-    execute("BEGIN IMMEDIATE");
-    try {
+    {
+        LibraryWriteTransaction transaction(m_db, m_lockWait);
         // Checked again inside the transaction: another process may have made it meanwhile.
         LibrarySchema::Migrate(m_db, LibrarySchema::Check(m_db));
-        execute("COMMIT");
-        m_version = LibrarySchema::kCurrentVersion;
-        m_indexCurrent = true;
-    } catch (...) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+        transaction.commit();
     }
     execute("PRAGMA foreign_keys = ON");
+    m_version = LibrarySchema::kCurrentVersion;
+    m_indexCurrent = true;
 }
 
 void CatalogueLibrary::registerFunctions() {
@@ -189,20 +195,12 @@ void CatalogueLibrary::execute(std::string_view sql) {
 }
 
 std::vector<std::int64_t> CatalogueLibrary::add(const std::vector<Addition>& additions) {
-    execute("BEGIN IMMEDIATE");
+    LibraryWriteTransaction transaction(m_db, m_lockWait);
     std::vector<std::int64_t> ids;
-    try {
-        for (const Addition& addition : additions) {
-            ids.push_back(addOne(addition));
-        }
-        execute("COMMIT");
-    } catch (...) {
-        // A failed COMMIT may have ended the transaction already: nothing to undo then.
-        if (sqlite3_get_autocommit(m_db) == 0) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-        throw;
+    for (const Addition& addition : additions) {
+        ids.push_back(addOne(addition));
     }
+    transaction.commit();
     return ids;
 }
 
@@ -359,38 +357,40 @@ std::optional<std::int64_t> CatalogueLibrary::findCatalogue(std::string_view tex
 }
 
 bool CatalogueLibrary::renameCatalogue(std::int64_t id, std::string_view name) {
+    if (m_empty) {
+        return false;
+    }
+    LibraryWriteTransaction transaction(m_db, m_lockWait);
     SqliteStatement update(m_db, "UPDATE catalogues SET name = ?1 WHERE id = ?2");
     update.bind(1, name);
     update.bind(2, id);
     update.step();
-    return sqlite3_changes(m_db) > 0;
+    const bool renamed = sqlite3_changes(m_db) > 0;
+    transaction.commit();
+    return renamed;
 }
 
 bool CatalogueLibrary::forgetCatalogue(std::int64_t id) {
+    if (m_empty) {
+        return false;
+    }
     // One transaction: the entries, their index rows and the catalogue go together or not
     // at all.
-    execute("BEGIN IMMEDIATE");
-    try {
-        forgetEntries(id);
-        for (const char* sql : {"DELETE FROM folders WHERE catalogue_id = ?1",
-                                "DELETE FROM catalogue_paths WHERE catalogue_id = ?1",
-                                "DELETE FROM catalogue_media WHERE catalogue_id = ?1"}) {
-            SqliteStatement remove(m_db, sql);
-            remove.bind(1, id);
-            remove.step();
-        }
-        SqliteStatement catalogue(m_db, "DELETE FROM catalogues WHERE id = ?1");
-        catalogue.bind(1, id);
-        catalogue.step();
-        const bool removed = sqlite3_changes(m_db) > 0;
-        execute("COMMIT");
-        return removed;
-    } catch (...) {
-        if (sqlite3_get_autocommit(m_db) == 0) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        }
-        throw;
+    LibraryWriteTransaction transaction(m_db, m_lockWait);
+    forgetEntries(id);
+    for (const char* sql : {"DELETE FROM folders WHERE catalogue_id = ?1",
+                            "DELETE FROM catalogue_paths WHERE catalogue_id = ?1",
+                            "DELETE FROM catalogue_media WHERE catalogue_id = ?1"}) {
+        SqliteStatement remove(m_db, sql);
+        remove.bind(1, id);
+        remove.step();
     }
+    SqliteStatement catalogue(m_db, "DELETE FROM catalogues WHERE id = ?1");
+    catalogue.bind(1, id);
+    catalogue.step();
+    const bool removed = sqlite3_changes(m_db) > 0;
+    transaction.commit();
+    return removed;
 }
 
 void CatalogueLibrary::forgetEntries(std::int64_t id) {

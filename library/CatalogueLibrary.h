@@ -1,6 +1,7 @@
 #pragma once
 
 #include "export/DataRecordSink.h"
+#include "library/LibraryLockWait.h"
 
 #include <cstdint>
 #include <functional>
@@ -44,24 +45,34 @@ struct LibraryCatalogue {
 /// user_version) holding catalogues and their entries for searching. Opening never
 /// changes a file that is not a library, is damaged or comes from a newer version; every
 /// failure throws LibraryError. Adding is one transaction: a failure leaves the library
-/// as it was.
+/// as it was. Every write waits for the write lock (LibraryLockWait) and empties the WAL
+/// after it (LibraryWriteTransaction); a library made here is private (LibraryFiles).
 class CatalogueLibrary {
 public:
-    enum class Access { Read, Write };
-    /// How long an operation waits for another process that holds the library.
-    static constexpr int kDefaultBusyTimeoutMs = 3000;
+    enum class Access {
+        Read,   ///< searching and listing; a missing library is LibraryError::Kind::Missing
+        Write,  ///< adding: a missing library is made
+        Update, ///< renaming and forgetting: as Write, but a missing library is Missing
+                ///< and an empty file stays as it is, read as an empty library
+    };
+    /// How long an operation waits for another process that holds the library: ten
+    /// minutes, long enough for another program to add or import a large catalogue.
+    static constexpr int kDefaultLockWaitMs = 10 * 60 * 1000;
 
-    /// Opens (for Write: creating when missing) the library at path. Names are matched
-    /// folded by NameFolding, whatever the locale.
-    CatalogueLibrary(const std::string& path, Access access,
-                     int busyTimeoutMs = kDefaultBusyTimeoutMs);
+    /// Opens the library at path (a file name, never an SQLite URI). Names are matched
+    /// folded by NameFolding, whatever the locale. A lock another process holds is waited
+    /// for up to lockWaitMs; waiting, when given, is called once the connection has waited
+    /// LibraryLockWait::kNoticeAfter for one.
+    CatalogueLibrary(const std::string& path, Access access, int lockWaitMs = kDefaultLockWaitMs,
+                     std::function<void()> waiting = {});
     ~CatalogueLibrary();
     CatalogueLibrary(const CatalogueLibrary&) = delete;
     CatalogueLibrary& operator=(const CatalogueLibrary&) = delete;
 
     /// $XDG_DATA_HOME/zuzozav/library.sqlite, by default ~/.local/share/zuzozav/.
     static std::string DefaultPath();
-    /// Creates the folders above path that are missing; false with errno set on failure.
+    /// Creates the folders above path that are missing, each private to the user (0700,
+    /// whatever the umask); false with errno set on failure.
     static bool CreateFolderOf(const std::string& path);
 
     /// Gives the records of a catalogue to the sink; false (or an exception) when they
@@ -101,7 +112,7 @@ public:
     int schemaVersion() const { return m_version; }
 
 private:
-    void open(const std::string& path, Access access, int busyTimeoutMs);
+    void open(const std::string& path, Access access);
     void prepareForWriting();
     std::int64_t addOne(const Addition& addition);
     void execute(std::string_view sql);
@@ -109,7 +120,8 @@ private:
     void forgetEntries(std::int64_t id);
 
     sqlite3* m_db = nullptr;
-    bool m_empty = false;        ///< opened for reading, holding no tables yet
+    LibraryLockWait m_lockWait;  ///< the busy handler of m_db
+    bool m_empty = false;        ///< opened for reading or updating, holding no tables yet
     int m_version = 0;           ///< the schema version of the file as opened
     bool m_indexCurrent = false; ///< the name index can be read (LibrarySchema::IndexIsCurrent)
 };

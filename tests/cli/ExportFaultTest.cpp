@@ -217,7 +217,8 @@ TEST_F(ExportFaultTest, AFullFileSystemKeepsTheOldExport) {
     EXPECT_EQ(names, std::set<std::string>{"old.txt"});
 }
 
-// A closed or broken standard output used to be reported as a full disk.
+// A closed standard output used to be reported as a full disk. (A pipe whose reader has
+// gone ends the run quietly by SIGPIPE: ClosedPipeTest.)
 TEST_F(ExportFaultTest, StandardOutputThatCannotBeWrittenGivesItsOwnReason) {
     const struct {
         const char* name;
@@ -225,15 +226,6 @@ TEST_F(ExportFaultTest, StandardOutputThatCannotBeWrittenGivesItsOwnReason) {
         const char* reason;
     } cases[] = {
         {"closed", [] { close(STDOUT_FILENO); }, "Bad file descriptor"},
-        {"broken pipe",
-         [] {
-             int ends[2];
-             if (pipe(ends) == 0) {
-                 close(ends[0]);
-                 dup2(ends[1], STDOUT_FILENO);
-             }
-         },
-         "Broken pipe"},
         {"full device",
          [] {
              const int full = open("/dev/full", O_WRONLY);

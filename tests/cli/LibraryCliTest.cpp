@@ -164,10 +164,19 @@ TEST_F(LibraryCliTest, LockedLibraryWaitsThenSaysSo) {
     ASSERT_EQ(
         sqlite3_exec(other, "BEGIN EXCLUSIVE; DELETE FROM entries", nullptr, nullptr, nullptr),
         SQLITE_OK);
-    const CliResult added = run({"--library", "-q", "-o", "out2.txt", "tree"});
+    // The wait is minutes; the test's own is short.
+    const CliResult added = RunCli({"--library", "-q", "-o", "out2.txt", "tree"},
+                                   {{"LC_ALL", "C.UTF-8"},
+                                    {"TZ", "UTC0"},
+                                    {"HOME", m_tree.path("home")},
+                                    {"XDG_DATA_HOME", m_tree.path("data")},
+                                    {"ZUZOZAV_LIBRARY_WAIT_MS", "200"}},
+                                   m_tree.root());
     EXPECT_EQ(added.status, kExitLibraryFailed);
     EXPECT_NE(added.err.find(library() + ": it is locked by another program"), std::string::npos)
         << added.err;
+    EXPECT_EQ(ReadFile(m_tree.path("out2.txt")), ReadFile(m_tree.path("out.txt")))
+        << "the export is kept";
     // A search reads what was committed while the other program writes.
     EXPECT_EQ(run({"--find", "ärger"}).status, 0);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
