@@ -2,6 +2,7 @@
 // with its filters and formats, managing catalogues, and the exit status of each
 // outcome, bad libraries included (the export is written all the same).
 #include "CliRunner.h"
+#include "LibraryCliFixture.h"
 
 #include "support/TempTree.h"
 
@@ -16,33 +17,8 @@
 namespace zuzozav::test {
 namespace {
 
-constexpr int kExitLibraryFailed = 7;
-
-class LibraryCliTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_tree.folder("data");
-        m_tree.folder("home");
-        m_tree.folder("tree/Photos 2019");
-        m_tree.file("tree/Photos 2019/IMG_2041.JPG", 2048);
-        m_tree.file("tree/Photos 2019/img_2042.jpg", 10);
-        m_tree.file("tree/Tax return.pdf", 300);
-        m_tree.file("tree/Ärger.txt", 5);
-    }
-
-    CliResult run(const std::vector<std::string>& args) {
-        return RunCli(args,
-                      {{"LC_ALL", "C.UTF-8"},
-                       {"TZ", "UTC0"},
-                       {"HOME", m_tree.path("home")},
-                       {"XDG_DATA_HOME", m_tree.path("data")}},
-                      m_tree.root());
-    }
-
-    std::string library() const { return m_tree.path("data/zuzozav/library.sqlite"); }
-
-    TempTree m_tree;
-};
+// The small tree and home of every library run (LibraryCliFixture).
+class LibraryCliTest : public LibraryCliFixture {};
 
 TEST_F(LibraryCliTest, AddsToTheDefaultLibraryAndFinds) {
     const CliResult added = run({"--library", "-q", "-o", "out.txt", "tree"});

@@ -77,14 +77,6 @@ std::multiset<std::string> searched(CatalogueLibrary& library, const std::string
     return found;
 }
 
-std::string auditOf(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    std::string audit = NameIndexAudit::Check(db);
-    sqlite3_close(db);
-    return audit;
-}
-
 TEST(LibraryBookkeepingTest, RandomAddsForgetsAndSearchesKeepTheIndexExact) {
     TempTree tree;
     const std::string path = tree.path("library.sqlite");
@@ -175,7 +167,7 @@ TEST(LibraryBookkeepingTest, CatalogueNumbersAreNeverGivenAgain) {
     CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
     ASSERT_TRUE(library.forgetCatalogue(4));
     EXPECT_EQ(library.add({TestAddition(one, false)}), std::vector<std::int64_t>{5});
-    EXPECT_EQ(auditOf(path), "");
+    EXPECT_EQ(IndexAudit(path), "");
 }
 
 } // namespace

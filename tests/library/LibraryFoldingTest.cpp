@@ -105,14 +105,6 @@ std::set<std::string> namesFoundByScan(CatalogueLibrary& library, M match,
     return namesFound(library, M::Glob, onPath);
 }
 
-std::string auditOf(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    std::string audit = NameIndexAudit::Check(db);
-    sqlite3_close(db);
-    return audit;
-}
-
 TEST(LibraryFoldingTest, AddedInOneLocaleFoundInEveryOther) {
     TempTree tree;
     for (const std::string& adding : kLocales) {
@@ -128,7 +120,7 @@ TEST(LibraryFoldingTest, AddedInOneLocaleFoundInEveryOther) {
             CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
             library.add({TestAddition(entries(), false, "/data")});
         }
-        EXPECT_EQ(auditOf(path), "");
+        EXPECT_EQ(IndexAudit(path), "");
         for (const std::string& searching : kLocales) {
             LocaleScope locale(searching);
             if (!locale.available()) {
@@ -168,7 +160,7 @@ TEST(LibraryFoldingTest, IndexOfAnotherFoldingIsNotReadAndIsMadeAgainByTheNextWr
     }
     EXPECT_EQ(FileBytes(path), before);
     { CatalogueLibrary library(path, CatalogueLibrary::Access::Write); }
-    EXPECT_EQ(auditOf(path), "");
+    EXPECT_EQ(IndexAudit(path), "");
     EXPECT_EQ(RawValue(path, "SELECT value = '" + std::string(NameFolding::Name()) +
                                  "' FROM library_facts WHERE key = 'name_folding'"),
               1);

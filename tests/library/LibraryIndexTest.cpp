@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sqlite3.h>
 #include <sstream>
 
@@ -211,15 +212,6 @@ std::int64_t Listed(const std::string& path, std::string_view text) {
     return RawValue(path,
                     "SELECT coalesce(sum(entries), 0) FROM name_trigrams WHERE key & 16777215 = " +
                         std::to_string(byte(0) << 16 | byte(1) << 8 | byte(2)));
-}
-
-// The first promise of the name index it breaks, or empty.
-std::string auditOf(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    std::string audit = NameIndexAudit::Check(db);
-    sqlite3_close(db);
-    return audit;
 }
 
 class LibraryIndexTest : public ::testing::Test {
@@ -421,6 +413,41 @@ TEST_F(LibraryIndexTest, SegmentsMergeAsCataloguesComeAndForgettingRewritesThem)
     EXPECT_EQ(RawValue(path, "SELECT count(*) FROM name_trigrams"), 0);
 }
 
+// The folders and entries rows of homeEntries() as versions 2 and 3 wrote them, ids from 1,
+// one folder per entry (the fixture stays short; the paths are the same); index(id, upper)
+// is given each name upper-cased as those versions indexed names.
+void insertHomeRows(sqlite3* db, const CharacterTables& tables,
+                    const std::function<void(sqlite3_int64, const std::string&)>& index) {
+    const std::vector<TestEntry> entries = homeEntries();
+    sqlite3_stmt* folder = nullptr;
+    sqlite3_stmt* entry = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO folders VALUES (?1, 1, ?2)", -1, &folder, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO entries VALUES (?1, ?1, ?2, ?3, 5, ?4, 0, 0, NULL)", -1,
+                       &entry, nullptr);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& entryPath = entries[i].path;
+        const std::size_t slash = entryPath.rfind('/');
+        const std::string base = entryPath.substr(0, slash + 1);
+        const std::string leaf = entryPath.substr(slash + 1);
+        std::string upper = leaf;
+        tables.upperCase(upper);
+        const auto id = static_cast<sqlite3_int64>(i + 1);
+        sqlite3_bind_int64(folder, 1, id);
+        sqlite3_bind_text(folder, 2, base.data(), static_cast<int>(base.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(entry, 1, id);
+        sqlite3_bind_text(entry, 2, leaf.data(), static_cast<int>(leaf.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(entry, 3, static_cast<int>(entries[i].type));
+        sqlite3_bind_int64(entry, 4, entries[i].mtime);
+        for (sqlite3_stmt* statement : {folder, entry}) {
+            ASSERT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db);
+            sqlite3_reset(statement);
+        }
+        index(id, upper);
+    }
+    sqlite3_finalize(folder);
+    sqlite3_finalize(entry);
+}
+
 // A library of version 2, made from its schema text with the rows that version wrote.
 void makeVersion2Library(const std::string& path, const CharacterTables& tables) {
     sqlite3* db = nullptr;
@@ -436,39 +463,16 @@ void makeVersion2Library(const std::string& path, const CharacterTables& tables)
              std::to_string(entries.size()) + ", 1, " + std::to_string(entries.size()) + ");";
     ASSERT_EQ(sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
         << sqlite3_errmsg(db);
-    sqlite3_stmt* folder = nullptr;
-    sqlite3_stmt* entry = nullptr;
     sqlite3_stmt* name = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO folders VALUES (?1, 1, ?2)", -1, &folder, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO entries VALUES (?1, ?1, ?2, ?3, 5, ?4, 0, 0, NULL)", -1,
-                       &entry, nullptr);
     sqlite3_prepare_v2(db, "INSERT INTO entry_names (rowid, name_upper) VALUES (?1, ?2)", -1, &name,
                        nullptr);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        // One folder per entry keeps the fixture short; the paths are the same.
-        const std::string& entryPath = entries[i].path;
-        const std::size_t slash = entryPath.rfind('/');
-        const std::string base = entryPath.substr(0, slash + 1);
-        const std::string leaf = entryPath.substr(slash + 1);
-        std::string upper = leaf;
-        tables.upperCase(upper);
-        const auto id = static_cast<sqlite3_int64>(i + 1);
-        sqlite3_bind_int64(folder, 1, id);
-        sqlite3_bind_text(folder, 2, base.data(), static_cast<int>(base.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(entry, 1, id);
-        sqlite3_bind_text(entry, 2, leaf.data(), static_cast<int>(leaf.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(entry, 3, static_cast<int>(entries[i].type));
-        sqlite3_bind_int64(entry, 4, entries[i].mtime);
+    insertHomeRows(db, tables, [&](sqlite3_int64 id, const std::string& upper) {
         sqlite3_bind_int64(name, 1, id);
         sqlite3_bind_text(name, 2, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
-        for (sqlite3_stmt* statement : {folder, entry, name}) {
-            ASSERT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db);
-            sqlite3_reset(statement);
-        }
-    }
-    for (sqlite3_stmt* statement : {folder, entry, name}) {
-        sqlite3_finalize(statement);
-    }
+        EXPECT_EQ(sqlite3_step(name), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_reset(name);
+    });
+    sqlite3_finalize(name);
     sqlite3_close(db);
 }
 
@@ -493,7 +497,7 @@ TEST_F(LibraryIndexTest, VersionTwoIsReadAsItIsAndMigratedForWriting) {
                              " ('entry_names', 'trigram_counts')"),
               0);
     EXPECT_EQ(Listed(path, "img"), 2);
-    EXPECT_EQ(auditOf(path), "");
+    EXPECT_EQ(IndexAudit(path), "");
     for (std::size_t i = 0; i < kPatterns.size(); ++i) {
         EXPECT_EQ(searchAll(library, kPatterns[i]), scanned[i]) << "pattern " << kPatterns[i].text;
     }
@@ -521,32 +525,9 @@ void makeVersion3Library(const std::string& path, const CharacterTables& tables)
                         count + ", " + count + ");";
     ASSERT_EQ(sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
         << sqlite3_errmsg(db);
-    sqlite3_stmt* folder = nullptr;
-    sqlite3_stmt* entry = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO folders VALUES (?1, 1, ?2)", -1, &folder, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO entries VALUES (?1, ?1, ?2, ?3, 5, ?4, 0, 0, NULL)", -1,
-                       &entry, nullptr);
     NameIndexBuilder builder;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const std::string& entryPath = entries[i].path;
-        const std::size_t slash = entryPath.rfind('/');
-        const std::string base = entryPath.substr(0, slash + 1);
-        const std::string leaf = entryPath.substr(slash + 1);
-        std::string upper = leaf;
-        tables.upperCase(upper);
-        const auto id = static_cast<sqlite3_int64>(i + 1);
-        builder.add(id, upper);
-        sqlite3_bind_int64(folder, 1, id);
-        sqlite3_bind_text(folder, 2, base.data(), static_cast<int>(base.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(entry, 1, id);
-        sqlite3_bind_text(entry, 2, leaf.data(), static_cast<int>(leaf.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(entry, 3, static_cast<int>(entries[i].type));
-        sqlite3_bind_int64(entry, 4, entries[i].mtime);
-        for (sqlite3_stmt* statement : {folder, entry}) {
-            ASSERT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(db);
-            sqlite3_reset(statement);
-        }
-    }
+    insertHomeRows(db, tables,
+                   [&](sqlite3_int64 id, const std::string& upper) { builder.add(id, upper); });
     sqlite3_stmt* list = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO name_trigrams VALUES (16777216 + ?1, ?2, ?3)", -1, &list,
                        nullptr);
@@ -558,9 +539,7 @@ void makeVersion3Library(const std::string& path, const CharacterTables& tables)
         sqlite3_step(list);
         sqlite3_reset(list);
     });
-    for (sqlite3_stmt* statement : {folder, entry, list}) {
-        sqlite3_finalize(statement);
-    }
+    sqlite3_finalize(list);
     sqlite3_close(db);
 }
 
@@ -583,7 +562,7 @@ TEST_F(LibraryIndexTest, VersionThreeIsReadAsItIsAndStepsToFourForWriting) {
     {
         CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
         EXPECT_EQ(RawValue(path, "PRAGMA user_version"), LibrarySchema::kCurrentVersion);
-        EXPECT_EQ(auditOf(path), "");
+        EXPECT_EQ(IndexAudit(path), "");
         for (std::size_t i = 0; i < kPatterns.size(); ++i) {
             EXPECT_EQ(searchAll(library, kPatterns[i]), scanned[i])
                 << "pattern " << kPatterns[i].text;
@@ -595,7 +574,7 @@ TEST_F(LibraryIndexTest, VersionThreeIsReadAsItIsAndStepsToFourForWriting) {
     }
     EXPECT_EQ(RawValue(path, "SELECT count(*) FROM catalogue_paths WHERE catalogue_id = 1"), 0);
     EXPECT_EQ(RawValue(path, "SELECT count(*) FROM catalogues"), 2);
-    EXPECT_EQ(auditOf(path), "");
+    EXPECT_EQ(IndexAudit(path), "");
 }
 
 TEST(PostingListTest, RoundTripsAndRefusesDamagedBytes) {

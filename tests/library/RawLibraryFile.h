@@ -3,6 +3,8 @@
 // A library file looked at from outside the library's own code: its bytes, and a value
 // read with plain SQLite.
 
+#include "library/NameIndexAudit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -37,6 +39,16 @@ inline std::int64_t RawValue(const std::string& path, const std::string& sql) {
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return value;
+}
+
+/// The first promise the name index of the library at path breaks (NameIndexAudit), or
+/// empty; read from outside the library's own connection.
+inline std::string IndexAudit(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::string audit = NameIndexAudit::Check(db);
+    sqlite3_close(db);
+    return audit;
 }
 
 } // namespace zuzozav::test
