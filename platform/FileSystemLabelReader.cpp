@@ -3,6 +3,7 @@
 #include <blkid/blkid.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
@@ -37,22 +38,29 @@ bool probeDevice(const std::string& devicePath, FileSystemLabels& labels) {
     return true;
 }
 
-std::string cachedTag(blkid_cache cache, const char* tag, const std::string& devicePath) {
-    char* value = blkid_get_tag_value(cache, tag, devicePath.c_str());
-    std::string text = value != nullptr ? value : "";
-    std::free(value);
-    return text;
-}
-
-// What an earlier probe (of root's, most often) left in libblkid's cache file.
+// What an earlier probe (of root's, most often) left in libblkid's cache file. The device
+// is only looked up there (BLKID_DEV_FIND), never probed or added, so that reading the
+// cache never writes it.
 FileSystemLabels readCache(const std::string& devicePath) {
     FileSystemLabels labels;
     blkid_cache cache = nullptr;
-    if (blkid_get_cache(&cache, nullptr) == 0) {
-        labels.uuid = cachedTag(cache, "UUID", devicePath);
-        labels.label = cachedTag(cache, "LABEL", devicePath);
-        blkid_put_cache(cache);
+    if (blkid_get_cache(&cache, nullptr) != 0) {
+        return labels;
     }
+    if (blkid_dev device = blkid_get_dev(cache, devicePath.c_str(), BLKID_DEV_FIND)) {
+        blkid_tag_iterate tags = blkid_tag_iterate_begin(device);
+        const char* type = nullptr;
+        const char* value = nullptr;
+        while (tags != nullptr && blkid_tag_next(tags, &type, &value) == 0) {
+            if (std::strcmp(type, "UUID") == 0) {
+                labels.uuid = value;
+            } else if (std::strcmp(type, "LABEL") == 0) {
+                labels.label = value;
+            }
+        }
+        blkid_tag_iterate_end(tags);
+    }
+    blkid_put_cache(cache);
     return labels;
 }
 
@@ -112,11 +120,10 @@ FileSystemLabels FileSystemLabelReader::read(const std::string& devicePath) cons
     if (probeDevice(devicePath, labels)) {
         return labels;
     }
-    labels = readCache(devicePath);
-    if (labels.uuid.empty()) {
-        labels = readFromLinks(devicePath);
-    }
-    return labels;
+    // The device manager keeps its links up to date; the cache may be older than the
+    // file system now on the device.
+    labels = readFromLinks(devicePath);
+    return labels.uuid.empty() ? readCache(devicePath) : labels;
 }
 
 FileSystemLabels FileSystemLabelReader::readFromLinks(const std::string& devicePath) const {

@@ -14,9 +14,10 @@ struct FileSystemLabels {
 /// Reads the UUID and label of the file system on a block device.
 ///
 /// From the device itself (libblkid's probe of its superblock) where this process may read
-/// it, which root may and a desktop user mostly may not; otherwise from libblkid's cache
-/// of earlier probes, and then from the links the device manager makes for every file
-/// system (/dev/disk/by-uuid/UUID and /dev/disk/by-label/LABEL, each to its device).
+/// it, which root may and a desktop user mostly may not; otherwise from the links the
+/// device manager makes for every file system (/dev/disk/by-uuid/UUID and
+/// /dev/disk/by-label/LABEL, each to its device), and then from libblkid's cache of
+/// earlier probes (looked up only, so that reading never writes it).
 class FileSystemLabelReader {
 public:
     /// linksFolder: the folder of the by-uuid and by-label links.
