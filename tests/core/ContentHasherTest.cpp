@@ -15,6 +15,7 @@
 #include <random>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -315,6 +316,18 @@ bool dropFromCache(const std::string& path) {
     return dropped;
 }
 
+// Whether a read of the file can ask for cached data only.
+bool tellsWhatIsCached(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    char byte = 0;
+    iovec part{&byte, 1};
+    const bool tells = fd >= 0 && (preadv2(fd, &part, 1, 0, RWF_NOWAIT) >= 0 || errno == EAGAIN);
+    if (fd >= 0) {
+        close(fd);
+    }
+    return tells;
+}
+
 TEST(ContentHasherTest, WhatWasCachedStaysCachedAndWhatTheReadBroughtInIsDropped) {
     TempTree tree;
     struct statfs fs {};
@@ -334,9 +347,14 @@ TEST(ContentHasherTest, WhatWasCachedStaysCachedAndWhatTheReadBroughtInIsDropped
     EXPECT_LE(afterColdRead, pages / 8) << "pages the read brought in are dropped";
 
     ASSERT_EQ(ReadFile(path).size(), 8u << 20); // now all of it is cached
+    if (!tellsWhatIsCached(path)) {
+        GTEST_SKIP() << "this file system does not tell a read whether its data is cached "
+                        "(RWF_NOWAIT): what was cached is dropped as well";
+    }
     const std::size_t before = cachedPages(path).first;
     ASSERT_EQ(hasher.hashPath(path).outcome, HashOutcome::Hashed);
-    EXPECT_EQ(cachedPages(path).first, before) << "pages cached before the read stay";
+    // Memory pressure elsewhere may take a few pages in between; dropping takes them all.
+    EXPECT_GE(cachedPages(path).first + pages / 8, before) << "pages cached before the read stay";
 }
 
 } // namespace
