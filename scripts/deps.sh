@@ -5,6 +5,9 @@ packages=(build-essential cmake pkg-config qt6-base-dev libgtest-dev libgmock-de
           libchm-dev fp-utils shared-mime-info locales
           libsqlite3-dev # the catalogue library (SQLite 3)
           libicu-dev # the library's case folding of names (ICU's common library)
+          libxxhash-dev libssl-dev # content checksums (XXH3-128 and OpenSSL's SHA-256)
+          libblkid-dev # the UUID and label of the file system a catalogued folder lies on
+          xxhash e2fsprogs # tests only: xxh128sum checks manifests; mkfs.ext4 makes media images
           libfuse3-dev fuse3 # the benchmark's slow file system and its fusermount3
           nlohmann-json3-dev # tests only: reads the JSON Lines export back
           mandoc appstream desktop-file-utils # checks of the manual pages and desktop files

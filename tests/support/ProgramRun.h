@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zuzozav::test {
+
+/// What a program run by RunProgram gave.
+struct ProgramRun {
+    int status = -1; ///< exit status, minus the signal that killed it, 127 when not started
+    std::string out; ///< its standard output
+    std::string err; ///< its standard error
+};
+
+/// The path of the program name, looked for on PATH and in /usr/sbin and /sbin (where
+/// mkfs tools live for users whose PATH lacks them); empty when there is none.
+std::string FindProgram(const std::string& name);
+
+/// Runs the program at argv[0] (a path) with the arguments argv[1...] in the folder folder
+/// (empty: the current one) and waits for it.
+ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& folder = {});
+
+} // namespace zuzozav::test
