@@ -280,11 +280,6 @@ SELECT e.id, f.catalogue_id,
 FROM entries AS e JOIN folders AS f ON f.id = e.folder_id;
 )sql";
 
-std::int64_t pragmaValue(sqlite3* db, std::string_view pragma) {
-    SqliteStatement statement(db, pragma);
-    return statement.step() ? statement.integer(0) : 0;
-}
-
 // Runs the statements of a schema text, comments and all.
 void executeScript(sqlite3* db, std::string_view script) {
     const std::string text(script);
@@ -461,10 +456,17 @@ bool LibrarySchema::IndexIsCurrent(sqlite3* db, int version) {
 }
 
 int LibrarySchema::Check(sqlite3* db) {
-    // The first read of the file: a file that is no database fails here (NOTADB).
-    const std::int64_t tables = pragmaValue(db, "SELECT count(*) FROM sqlite_schema");
-    const std::int64_t applicationId = pragmaValue(db, "PRAGMA application_id");
-    const std::int64_t version = pragmaValue(db, "PRAGMA user_version");
+    // The first read of the file: a file that is no database fails here (NOTADB). One
+    // statement reads the three from one snapshot: another program may make the library
+    // between two statements, and tables read before it and a version read after would
+    // look like another program's database.
+    SqliteStatement header(db, "SELECT (SELECT count(*) FROM sqlite_schema),"
+                               " (SELECT application_id FROM pragma_application_id),"
+                               " (SELECT user_version FROM pragma_user_version)");
+    header.step();
+    const std::int64_t tables = header.integer(0);
+    const std::int64_t applicationId = header.integer(1);
+    const std::int64_t version = header.integer(2);
     if (tables == 0 && applicationId == 0 && version == 0) {
         return 0;
     }
