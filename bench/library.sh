@@ -5,14 +5,23 @@
 # 1 to 100 entries, hot page cache and page cache dropped before each query (needs root;
 # skipped with a note otherwise); side by side grep -F -i over the same catalogues' JSON
 # Lines exports and plocate over a database of the same paths; the library's bytes per
-# entry, the search's peak memory; and the cost of --library when exporting the 1M
-# benchmark tree (tmpfs), as a ratio to the export alone. Prints a Markdown table.
+# entry, the search's peak memory (section "search"); the cost of --library when exporting
+# the 1M benchmark tree (tmpfs), as a ratio to the export alone, and importing the same
+# tree's --format jsonl export, per million entries against that cost, with the peak
+# memory of each (section "adding"); two --library adds of the tree to one library started
+# together against the two one after the other (section "writers"); and the peak memory of
+# importing one catalogue of 10,000,000 entries, a --format jsonl export made by
+# zuzozav_make_library (section "peak"). Prints Markdown.
 #
 #   bench/library.sh [--entries N] [--catalogues N] [--queries N] [--cold-queries N]
-#                    [--grep-queries N] [--tree-entries N] [--keep] [--reuse DIR]
+#                    [--grep-queries N] [--tree-entries N] [--rounds N] [--peak-entries N]
+#                    [--only SECTIONS] [--keep] [--reuse DIR]
 #
 # --reuse DIR takes the library, exports and plocate database of an earlier run kept with
-# --keep (DIR is its folder under /var/tmp) instead of making them again.
+# --keep (DIR is its folder under /var/tmp) instead of making them again. --only takes a
+# comma-separated list of sections (search,adding,writers,peak; all by default). --rounds
+# is the number of measured rounds of the adding and writers sections (default 3; each
+# round runs every command once, so a passing load falls on all of them alike).
 #
 # Builds a Release build in build-bench-release/ (ZUZOZAV_BENCH_BUILD overrides) and works
 # under /var/tmp (ZUZOZAV_BENCH_DISK overrides; not a tmpfs) and /dev/shm
@@ -27,6 +36,9 @@ queries=200
 cold_queries=200
 grep_queries=5
 tree_entries=1000000
+rounds=3
+peak_entries=10000000
+only=search,adding,writers,peak
 keep=0
 reuse=
 while [ $# -gt 0 ]; do
@@ -37,18 +49,23 @@ while [ $# -gt 0 ]; do
     --cold-queries) cold_queries=$2; shift 2 ;;
     --grep-queries) grep_queries=$2; shift 2 ;;
     --tree-entries) tree_entries=$2; shift 2 ;;
+    --rounds) rounds=$2; shift 2 ;;
+    --peak-entries) peak_entries=$2; shift 2 ;;
+    --only) only=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     --reuse) reuse=$2; shift 2 ;;
     *) echo "usage: bench/library.sh [--entries N] [--catalogues N] [--queries N]" \
-        "[--cold-queries N] [--grep-queries N] [--tree-entries N] [--keep] [--reuse DIR]" >&2
+        "[--cold-queries N] [--grep-queries N] [--tree-entries N] [--rounds N]" \
+        "[--peak-entries N] [--only SECTIONS] [--keep] [--reuse DIR]" >&2
         exit 2 ;;
     esac
 done
+section() { [[ ",$only," == *",$1,"* ]]; }
 
 say() { printf '== %s\n' "$*" >&2; }
 
 missing=()
-command -v plocate >/dev/null || missing+=(plocate)
+section search && ! command -v plocate >/dev/null && missing+=(plocate)
 [ -x /usr/bin/time ] || missing+=(time)
 if [ ${#missing[@]} -gt 0 ]; then
     say "installing ${missing[*]}"
@@ -83,6 +100,8 @@ notes=$shm/notes.txt
 : >"$notes"
 note() { echo "$*" >>"$notes"; say "$*"; }
 
+: >"$shm/search.md"
+if section search; then
 library=$disk/lib/library.sqlite
 if [ -z "$reuse" ]; then
     say "making the library: $entries entries in $catalogues catalogues under $disk"
@@ -245,28 +264,161 @@ print(f"\nLibrary: {size:,} bytes, {size / entries:.1f} bytes per entry. "
 print(f"Peak resident memory of a search: {rss:.1f} MB. Starting zuzozav-cli alone"
       f" (--version, hot): median {ms(statistics.median(start))} ms.")
 PY
+fi
 
-say "timing --library on the ${tree_entries}-entry tree"
-"$build_dir/bench/zuzozav_make_tree" "$shm/tree" --entries "$tree_entries" \
-    --folders $((tree_entries / 20)) >/dev/null
-settings=$shm/zuzozav.INI
-: >"$settings"
-export_once() {
-    local start
-    start=$(date +%s.%N)
-    "$cli" --settings "$settings" -q --listing --tab --thousands -o "$shm/out.txt" "$@" "$shm/tree"
-    echo "$(date +%s.%N) - $start" | bc
-}
-export_once >/dev/null
-plain=$(export_once)
-rm -f "$shm/lib.sqlite"*
-with=$(export_once --library --library-file "$shm/lib.sqlite")
-ratio=$(echo "scale=3; $with / $plain" | bc)
+if section adding || section writers; then
+    say "making the ${tree_entries}-entry tree"
+    "$build_dir/bench/zuzozav_make_tree" "$shm/tree" --entries "$tree_entries" \
+        --folders $((tree_entries / 20)) >/dev/null
+    : >"$shm/zuzozav.INI"
+fi
+big=
+if section peak; then
+    # One catalogue of peak_entries entries as one jsonl export: the generator's catalogues
+    # of a million entries each (its memory grows with a catalogue), one after the other.
+    big=$disk/big-$peak_entries.jsonl
+    if [ ! -f "$big" ]; then
+        say "making one catalogue of $peak_entries entries as a jsonl export under $disk"
+        rm -rf "$disk/big"
+        nice -n 10 "$build_dir/bench/zuzozav_make_library" "$disk/big" --entries "$peak_entries" \
+            --catalogues $(((peak_entries + 999999) / 1000000)) --jsonl-only
+        for part in "$disk/big/jsonl/"*.jsonl; do
+            cat "$part" >>"$big.part" && rm "$part"
+        done
+        mv "$big.part" "$big"
+        rm -rf "$disk/big"
+    fi
+fi
 
-cat "$shm/search.md"
-echo
-echo "Adding to the library: export of the ${tree_entries}-entry tree $(printf %.2f "$plain") s," \
-    "with --library $(printf %.2f "$with") s: ratio $ratio" \
-    "($(ls -l "$shm/lib.sqlite" | awk -v n="$tree_entries" '{printf "%.1f", $5 / n}') bytes per entry)."
-echo
+export cli shm disk rounds big only
+say "timing adding, importing and two writers"
+python3 - <<'PY' >"$shm/adding.md"
+import os, statistics, subprocess, time
+cli, shm, disk, rounds, big = (os.environ[k] for k in ("cli", "shm", "disk", "rounds", "big"))
+rounds, sections = int(rounds), os.environ["only"].split(",")
+env = dict(os.environ, LC_ALL="C.UTF-8")
+tree, settings = os.path.join(shm, "tree"), os.path.join(shm, "zuzozav.INI")
+library = os.path.join(shm, "lib.sqlite")
+
+def remove_library(path):
+    for suffix in ("", "-wal", "-shm", "-journal"):
+        try:
+            os.remove(path + suffix)
+        except FileNotFoundError:
+            pass
+
+def start(argv, tag):
+    # Through GNU time, for the command's own peak resident memory; its messages kept.
+    times, errors = os.path.join(shm, f"time-{tag}.txt"), os.path.join(shm, f"err-{tag}.txt")
+    with open(errors, "wb") as err:
+        child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", times] + argv,
+                                 stdout=subprocess.DEVNULL, stderr=err, env=env)
+    return child, times, errors
+
+def finish(started):
+    child, times, errors = started
+    child.wait()
+    # GNU time writes "Command exited with non-zero status N" before the figure.
+    peak = int(open(times).read().split()[-1]) / 1024
+    message = open(errors, errors="replace").read().strip().splitlines()
+    return child.returncode, peak, message[0] if message else ""
+
+def run(argv, tag="one"):
+    begin = time.perf_counter()
+    status, peak, message = finish(start(argv, tag))
+    return time.perf_counter() - begin, status, peak, message
+
+def export(out, into=None):
+    argv = [cli, "--settings", settings, "-q", "--listing", "--tab", "--thousands", "-o", out]
+    return argv + (["--library", "--library-file", into] if into else []) + [tree]
+
+def catalogues_in(path):
+    listed = subprocess.run([cli, "--library-file", path, "--list-catalogues"],
+                            capture_output=True, env=env).stdout
+    return listed.count(b"\n")
+
+def count_lines(path):
+    with open(path, "rb") as f:
+        return sum(chunk.count(b"\n") for chunk in iter(lambda: f.read(1 << 20), b""))
+
+def failed(name, result):
+    return f" **{name} exited {result[1]}: {result[3]}**" if result[1] != 0 else ""
+
+med = statistics.median
+if "adding" in sections:
+    jsonl = os.path.join(shm, "tree.jsonl")
+    run([cli, "--settings", settings, "-q", "--listing", "--format", "jsonl", "-o", jsonl, tree])
+    entries = count_lines(jsonl)
+    run(export(os.path.join(shm, "out.txt")))
+    plain, added, imported, problems = [], [], [], ""
+    for _ in range(rounds):
+        plain.append(run(export(os.path.join(shm, "out.txt"))))
+        remove_library(library)
+        added.append(run(export(os.path.join(shm, "out.txt"), library)))
+        size = os.path.getsize(library)
+        remove_library(library)
+        imported.append(run([cli, "--library-file", library, "--import", jsonl]))
+        problems += failed("--library", added[-1]) + failed("--import", imported[-1])
+    cost = med(a[0] - p[0] for a, p in zip(added, plain))
+    per_million = 1e6 / entries
+    wall = lambda results: med(r[0] for r in results)
+    peak = lambda results: max(r[2] for r in results)
+    print(f"Adding to the library (`--listing --tab --thousands` of the {entries:,}-entry tree"
+          f" on tmpfs, a new library on tmpfs each time; medians of {rounds} rounds):\n")
+    print("| Run | Wall s | s per million entries | Peak MB |")
+    print("|---|---|---|---|")
+    print(f"| export alone | {wall(plain):.2f} | {wall(plain) * per_million:.2f} | {peak(plain):.1f} |")
+    print(f"| export with `--library` | {wall(added):.2f} | {wall(added) * per_million:.2f} | {peak(added):.1f} |")
+    print(f"| adding (with `--library` less the export, round by round) | {cost:.2f} | {cost * per_million:.2f} | |")
+    print(f"| `--import` of the tree's `--format jsonl` export ({os.path.getsize(jsonl) / 1e6:.0f} MB) | {wall(imported):.2f} | {wall(imported) * per_million:.2f} | {peak(imported):.1f} |")
+    print(f"\nAdding: ratio {wall(added) / wall(plain):.2f} to the export alone,"
+          f" {size / entries:.1f} bytes per entry. Importing: {wall(imported) / cost:.2f} x the"
+          f" cost of adding.{problems}\n")
+
+if "writers" in sections:
+    rows = []
+    for r in range(rounds):
+        remove_library(library)
+        begin = time.perf_counter()
+        first = run(export(os.path.join(shm, "out-a.txt"), library), "a")
+        second = run(export(os.path.join(shm, "out-b.txt"), library), "b")
+        serial, serial_kept = time.perf_counter() - begin, catalogues_in(library)
+        remove_library(library)
+        begin = time.perf_counter()
+        started = [start(export(os.path.join(shm, f"out-{t}.txt"), library), t) for t in "ab"]
+        together = [finish(s) for s in started]
+        both = time.perf_counter() - begin
+        statuses = ", ".join(str(t[0]) for t in together)
+        messages = "; ".join(f"{t[2]}" for t in together if t[0] != 0)
+        rows.append((serial, f"{first[1]}, {second[1]}", serial_kept, both, statuses,
+                     catalogues_in(library), messages))
+    print("Two writers: two `--library` adds of the tree to one new library (tmpfs), one after"
+          " the other and started together:\n")
+    print("| Round | One after the other s | Exit statuses | Catalogues kept | Together s | Exit statuses | Catalogues kept | Together / one after the other |")
+    print("|---|---|---|---|---|---|---|---|")
+    for n, (serial, ss, sk, both, bs, bk, _) in enumerate(rows, 1):
+        print(f"| {n} | {serial:.2f} | {ss} | {sk} | {both:.2f} | {bs} | {bk} | {both / serial:.2f} |")
+    serial, both = med(r[0] for r in rows), med(r[3] for r in rows)
+    print(f"| median | {serial:.2f} | | | {both:.2f} | | | {both / serial:.2f} |")
+    messages = sorted({r[6] for r in rows if r[6]})
+    print("\nMessages of the writers that failed: " + "; ".join(f"`{m}`" for m in messages)
+          if messages else "\nNo writer failed.")
+    print()
+
+if "peak" in sections:
+    target = os.path.join(disk, "big.sqlite")
+    remove_library(target)
+    lines = count_lines(big)
+    wall_s, status, peak, message = run([cli, "--library-file", target, "--import", big])
+    size = os.path.getsize(target) if os.path.exists(target) else 0
+    remove_library(target)
+    print(f"Importing one catalogue of {lines:,} entries (a `--format jsonl` export of"
+          f" {os.path.getsize(big) / 1e9:.2f} GB made by `zuzozav_make_library --jsonl-only`,"
+          f" on disk, into a new library on disk): {wall_s:.1f} s,"
+          f" {wall_s * 1e6 / lines:.2f} s per million entries, **peak resident memory"
+          f" {peak:.0f} MB** (GNU time), {size / lines:.1f} bytes per entry"
+          + (f"; **exit {status}: {message}**" if status != 0 else "") + ".\n")
+PY
+
+cat "$shm/search.md" "$shm/adding.md"
 sed 's/^/- /' "$notes"

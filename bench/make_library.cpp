@@ -3,10 +3,11 @@
 // same catalogues as --format jsonl exports (for grep) and as one list of paths (for
 // other indexers), and a list of candidate search patterns taken from the names.
 //
-//   zuzozav_make_library OUT_DIR [--entries N] [--catalogues N] [--seed N]
+//   zuzozav_make_library OUT_DIR [--entries N] [--catalogues N] [--seed N] [--jsonl-only]
 //
 // OUT_DIR must not exist yet. It gets library.sqlite, jsonl/NNNN.jsonl, paths.txt and
-// patterns.txt. Names are made as the benchmark tree's are (zuzozav_make_tree): 1 to 80
+// patterns.txt; with --jsonl-only the exports alone (for --import, without the cost of a
+// library and a path list). Names are made as the benchmark tree's are (zuzozav_make_tree): 1 to 80
 // bytes, mixed case, blanks, about one in twelve with non-ASCII letters, a serial that
 // is unique over the whole library; each catalogue is a random tree of folders.
 
@@ -48,7 +49,7 @@ struct Entry {
 class LibraryMaker {
 public:
     LibraryMaker(std::uint64_t seed, std::string out) : m_random(seed), m_out(std::move(out)) {}
-    bool make(long entries, long catalogues);
+    bool make(long entries, long catalogues, bool jsonlOnly);
 
 private:
     std::string name(bool folder);
@@ -132,8 +133,10 @@ bool LibraryMaker::writeJsonl(long index, const std::vector<Entry>& entries) {
     writer->begin();
     for (const Entry& e : entries) {
         writer->write(recordOf(e));
-        std::fputs(e.path.c_str(), m_paths);
-        std::fputc('\n', m_paths);
+        if (m_paths != nullptr) {
+            std::fputs(e.path.c_str(), m_paths);
+            std::fputc('\n', m_paths);
+        }
     }
     return out.close();
 }
@@ -159,10 +162,19 @@ void LibraryMaker::notePattern(const Entry& e) {
     }
 }
 
-bool LibraryMaker::make(long entries, long catalogues) {
+bool LibraryMaker::make(long entries, long catalogues, bool jsonlOnly) {
     if (mkdir(m_out.c_str(), 0755) != 0 || mkdir((m_out + "/jsonl").c_str(), 0755) != 0) {
         std::fprintf(stderr, "make_library: %s: %s\n", m_out.c_str(), std::strerror(errno));
         return false;
+    }
+    if (jsonlOnly) {
+        for (long c = 0; c < catalogues; ++c) {
+            if (!writeJsonl(c, catalogue(c, entries / catalogues + (c < entries % catalogues)))) {
+                std::fprintf(stderr, "make_library: cannot write jsonl %ld\n", c);
+                return false;
+            }
+        }
+        return true;
     }
     m_patternEvery = static_cast<std::uint64_t>(std::max(1L, entries / 1000));
     m_paths = std::fopen((m_out + "/paths.txt").c_str(), "w");
@@ -204,19 +216,25 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     if (argc < 2) {
         std::fprintf(stderr, "usage: zuzozav_make_library OUT_DIR [--entries N] "
-                             "[--catalogues N] [--seed N]\n");
+                             "[--catalogues N] [--seed N] [--jsonl-only]\n");
         return 2;
     }
     long entries = 10000000;
     long catalogues = 1000;
     long seed = 1;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    bool jsonlOnly = false;
+    for (int i = 2; i < argc; i += 2) {
         const std::string arg = argv[i];
+        if (arg == "--jsonl-only") {
+            jsonlOnly = true;
+            --i;
+            continue;
+        }
         long* target = arg == "--entries"      ? &entries
                        : arg == "--catalogues" ? &catalogues
                        : arg == "--seed"       ? &seed
                                                : nullptr;
-        if (target == nullptr) {
+        if (target == nullptr || i + 1 == argc) {
             std::fprintf(stderr, "make_library: unknown option %s\n", argv[i]);
             return 2;
         }
@@ -227,7 +245,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        return LibraryMaker(static_cast<std::uint64_t>(seed), argv[1]).make(entries, catalogues)
+        return LibraryMaker(static_cast<std::uint64_t>(seed), argv[1])
+                       .make(entries, catalogues, jsonlOnly)
                    ? 0
                    : 1;
     } catch (const std::exception& error) {
