@@ -8,14 +8,17 @@
 # entry, the search's peak memory (section "search"); the cost of --library when exporting
 # the 1M benchmark tree (tmpfs), as a ratio to the export alone, and importing the same
 # tree's --format jsonl export, per million entries against that cost, with the peak
-# memory of each (section "adding"); two --library adds of the tree to one library started
-# together against the two one after the other (section "writers"); and the peak memory of
-# importing one catalogue of 10,000,000 entries, a --format jsonl export made by
-# zuzozav_make_library (section "peak"). Prints Markdown.
+# memory of each (section "adding"); two writers to one library started together against
+# the two one after the other, for two --library adds of the tree and for two imports of
+# one catalogue of 3,000,000 entries, which hold the write lock longer (section "writers");
+# and the peak memory of importing one catalogue of 10,000,000 entries (section "peak").
+# The catalogues of the last two are --format jsonl exports made by zuzozav_make_library
+# --jsonl-only, not trees (a tree of 10,000,000 entries takes too long to make and to walk
+# here, and the export's own memory would hide the library's). Prints Markdown.
 #
 #   bench/library.sh [--entries N] [--catalogues N] [--queries N] [--cold-queries N]
 #                    [--grep-queries N] [--tree-entries N] [--rounds N] [--peak-entries N]
-#                    [--only SECTIONS] [--keep] [--reuse DIR]
+#                    [--writer-entries N] [--only SECTIONS] [--keep] [--reuse DIR]
 #
 # --reuse DIR takes the library, exports and plocate database of an earlier run kept with
 # --keep (DIR is its folder under /var/tmp) instead of making them again. --only takes a
@@ -38,6 +41,7 @@ grep_queries=5
 tree_entries=1000000
 rounds=3
 peak_entries=10000000
+writer_entries=3000000
 only=search,adding,writers,peak
 keep=0
 reuse=
@@ -51,12 +55,13 @@ while [ $# -gt 0 ]; do
     --tree-entries) tree_entries=$2; shift 2 ;;
     --rounds) rounds=$2; shift 2 ;;
     --peak-entries) peak_entries=$2; shift 2 ;;
+    --writer-entries) writer_entries=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
     --keep) keep=1; shift ;;
     --reuse) reuse=$2; shift 2 ;;
     *) echo "usage: bench/library.sh [--entries N] [--catalogues N] [--queries N]" \
         "[--cold-queries N] [--grep-queries N] [--tree-entries N] [--rounds N]" \
-        "[--peak-entries N] [--only SECTIONS] [--keep] [--reuse DIR]" >&2
+        "[--peak-entries N] [--writer-entries N] [--only SECTIONS] [--keep] [--reuse DIR]" >&2
         exit 2 ;;
     esac
 done
@@ -272,29 +277,35 @@ if section adding || section writers; then
         --folders $((tree_entries / 20)) >/dev/null
     : >"$shm/zuzozav.INI"
 fi
-big=
-if section peak; then
-    # One catalogue of peak_entries entries as one jsonl export: the generator's catalogues
-    # of a million entries each (its memory grows with a catalogue), one after the other.
-    big=$disk/big-$peak_entries.jsonl
-    if [ ! -f "$big" ]; then
-        say "making one catalogue of $peak_entries entries as a jsonl export under $disk"
-        rm -rf "$disk/big"
-        nice -n 10 "$build_dir/bench/zuzozav_make_library" "$disk/big" --entries "$peak_entries" \
-            --catalogues $(((peak_entries + 999999) / 1000000)) --jsonl-only
+# One catalogue of N entries as one jsonl export under the disk folder (kept there for
+# --reuse): the generator's catalogues of a million entries each (its memory grows with a
+# catalogue), one after the other. Prints its path.
+one_catalogue_jsonl() {
+    local n=$1 file=$disk/big-$1.jsonl part
+    if [ ! -f "$file" ]; then
+        say "making one catalogue of $n entries as a jsonl export under $disk"
+        rm -rf "$disk/big" "$file.part"
+        nice -n 10 "$build_dir/bench/zuzozav_make_library" "$disk/big" --entries "$n" \
+            --catalogues $(((n + 999999) / 1000000)) --jsonl-only
         for part in "$disk/big/jsonl/"*.jsonl; do
-            cat "$part" >>"$big.part" && rm "$part"
+            cat "$part" >>"$file.part" && rm "$part"
         done
-        mv "$big.part" "$big"
+        mv "$file.part" "$file"
         rm -rf "$disk/big"
     fi
-fi
+    echo "$file"
+}
+big=
+section peak && big=$(one_catalogue_jsonl "$peak_entries")
+writers_jsonl=
+section writers && writers_jsonl=$(one_catalogue_jsonl "$writer_entries")
 
-export cli shm disk rounds big only
+export cli shm disk rounds big writers_jsonl only
 say "timing adding, importing and two writers"
 python3 - <<'PY' >"$shm/adding.md"
 import os, statistics, subprocess, time
-cli, shm, disk, rounds, big = (os.environ[k] for k in ("cli", "shm", "disk", "rounds", "big"))
+cli, shm, disk, rounds, big, writers_jsonl = (
+    os.environ[k] for k in ("cli", "shm", "disk", "rounds", "big", "writers_jsonl"))
 rounds, sections = int(rounds), os.environ["only"].split(",")
 env = dict(os.environ, LC_ALL="C.UTF-8")
 tree, settings = os.path.join(shm, "tree"), os.path.join(shm, "zuzozav.INI")
@@ -376,32 +387,38 @@ if "adding" in sections:
           f" cost of adding.{problems}\n")
 
 if "writers" in sections:
-    rows = []
-    for r in range(rounds):
-        remove_library(library)
-        begin = time.perf_counter()
-        first = run(export(os.path.join(shm, "out-a.txt"), library), "a")
-        second = run(export(os.path.join(shm, "out-b.txt"), library), "b")
-        serial, serial_kept = time.perf_counter() - begin, catalogues_in(library)
-        remove_library(library)
-        begin = time.perf_counter()
-        started = [start(export(os.path.join(shm, f"out-{t}.txt"), library), t) for t in "ab"]
-        together = [finish(s) for s in started]
-        both = time.perf_counter() - begin
-        statuses = ", ".join(str(t[0]) for t in together)
-        messages = "; ".join(f"{t[2]}" for t in together if t[0] != 0)
-        rows.append((serial, f"{first[1]}, {second[1]}", serial_kept, both, statuses,
-                     catalogues_in(library), messages))
-    print("Two writers: two `--library` adds of the tree to one new library (tmpfs), one after"
-          " the other and started together:\n")
-    print("| Round | One after the other s | Exit statuses | Catalogues kept | Together s | Exit statuses | Catalogues kept | Together / one after the other |")
+    writers_entries = count_lines(writers_jsonl)
+    pairs = [
+        ("two `--library` adds of the tree",
+         lambda t: export(os.path.join(shm, f"out-{t}.txt"), library)),
+        (f"two `--import`s of one catalogue of {writers_entries:,} entries",
+         lambda t: [cli, "--library-file", library, "--import", writers_jsonl]),
+    ]
+    rows, messages = [], set()
+    for _ in range(rounds):
+        for pair, (name, command) in enumerate(pairs):
+            remove_library(library)
+            begin = time.perf_counter()
+            serial = [run(command(t), t) for t in "ab"]
+            serial_s, serial_kept = time.perf_counter() - begin, catalogues_in(library)
+            remove_library(library)
+            begin = time.perf_counter()
+            together = [finish(s) for s in [start(command(t), t) for t in "ab"]]
+            both_s = time.perf_counter() - begin
+            messages |= {t[2] for t in together + [s[1:] for s in serial] if t[0] != 0}
+            rows.append((pair, serial_s, ", ".join(str(s[1]) for s in serial), serial_kept,
+                         both_s, ", ".join(str(t[0]) for t in together), catalogues_in(library)))
+    print("Two writers to one new library (tmpfs), one after the other and started together"
+          " (wall time until both have ended):\n")
+    print("| Writers | One after the other s | Exit statuses | Catalogues kept | Together s | Exit statuses | Catalogues kept | Together / one after the other |")
     print("|---|---|---|---|---|---|---|---|")
-    for n, (serial, ss, sk, both, bs, bk, _) in enumerate(rows, 1):
-        print(f"| {n} | {serial:.2f} | {ss} | {sk} | {both:.2f} | {bs} | {bk} | {both / serial:.2f} |")
-    serial, both = med(r[0] for r in rows), med(r[3] for r in rows)
-    print(f"| median | {serial:.2f} | | | {both:.2f} | | | {both / serial:.2f} |")
-    messages = sorted({r[6] for r in rows if r[6]})
-    print("\nMessages of the writers that failed: " + "; ".join(f"`{m}`" for m in messages)
+    for pair, (name, _) in enumerate(pairs):
+        mine = [r for r in rows if r[0] == pair]
+        for _, serial_s, ss, sk, both_s, bs, bk in mine:
+            print(f"| {name} | {serial_s:.2f} | {ss} | {sk} | {both_s:.2f} | {bs} | {bk} | {both_s / serial_s:.2f} |")
+        serial_s, both_s = med(r[1] for r in mine), med(r[4] for r in mine)
+        print(f"| median | {serial_s:.2f} | | | {both_s:.2f} | | | {both_s / serial_s:.2f} |")
+    print("\nMessages of the writers that failed: " + "; ".join(f"`{m}`" for m in sorted(messages))
           if messages else "\nNo writer failed.")
     print()
 

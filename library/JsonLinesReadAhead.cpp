@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <system_error>
 
 namespace zuzozav {
 namespace {
@@ -14,14 +15,22 @@ std::string mediaField(std::string_view what) {
 
 } // namespace
 
-JsonLinesReadAhead::JsonLinesReadAhead(const std::string& path, bool report) : m_report(report) {
+JsonLinesReadAhead::JsonLinesReadAhead(const std::string& path, bool report)
+    : m_blocks(path), m_report(report) {
     for (Batch& batch : m_batches) {
         m_free.push_back(&batch);
     }
-    m_thread = std::thread([this, path] { readAll(path); });
+    try {
+        m_thread = std::thread(&JsonLinesReadAhead::readAll, this);
+    } catch (const std::system_error&) {
+        // No thread: next() reads each block itself.
+    }
 }
 
 JsonLinesReadAhead::~JsonLinesReadAhead() {
+    if (!m_thread.joinable()) {
+        return;
+    }
     {
         const std::lock_guard lock(m_mutex);
         m_stop = true;
@@ -31,6 +40,9 @@ JsonLinesReadAhead::~JsonLinesReadAhead() {
 }
 
 std::span<const DataRecord> JsonLinesReadAhead::next() {
+    if (!m_thread.joinable()) {
+        return readHere();
+    }
     std::unique_lock lock(m_mutex);
     if (m_given != nullptr) {
         m_free.push_back(m_given);
@@ -47,10 +59,32 @@ std::span<const DataRecord> JsonLinesReadAhead::next() {
     return m_given->records;
 }
 
-void JsonLinesReadAhead::readAll(const std::string& path) {
+// next() without a reading thread: the blocks are read into the first batch in turn.
+std::span<const DataRecord> JsonLinesReadAhead::readHere() {
+    Batch& batch = m_batches.front();
+    batch.records.clear();
+    while (batch.records.empty() && !m_done) {
+        m_done = !readBlock(batch, m_readFailure);
+    }
+    if (batch.records.empty()) {
+        m_failure = m_readFailure;
+    }
+    return batch.records;
+}
+
+// The reading thread: fills the free batches block by block until the end of the file,
+// the first bad line or the consumer's stop.
+void JsonLinesReadAhead::readAll() {
     std::optional<Failure> failure;
     try {
-        failure = readBlocks(path);
+        for (bool more = true; more;) {
+            Batch* const batch = takeFree();
+            if (batch == nullptr) {
+                break;
+            }
+            more = readBlock(*batch, failure);
+            handOver(batch);
+        }
     } catch (const std::bad_alloc&) {
         failure = Failure{0, std::strerror(ENOMEM)};
     }
@@ -62,39 +96,24 @@ void JsonLinesReadAhead::readAll(const std::string& path) {
     m_changed.notify_all();
 }
 
-// Fills the free batches block by block until the end of the file, the first bad line or
-// the consumer's stop.
-std::optional<JsonLinesReadAhead::Failure> JsonLinesReadAhead::readBlocks(const std::string& path) {
-    LineBlocks blocks(path);
-    JsonLinesRecordParser parser;
-    std::int64_t lineNumber = 0;
-    for (;;) {
-        Batch* const batch = takeFree();
-        if (batch == nullptr) {
-            return std::nullopt;
+// Reads the next block into batch (emptied first) and parses it; false once there is
+// nothing more to read, with failure set when that is before the end of the file.
+bool JsonLinesReadAhead::readBlock(Batch& batch, std::optional<Failure>& failure) {
+    batch.records.clear();
+    batch.decoded.clear();
+    if (!m_blocks.next(batch.block)) {
+        if (m_blocks.error() != 0) {
+            failure = Failure{0, std::strerror(m_blocks.error())};
         }
-        batch->records.clear();
-        batch->decoded.clear();
-        if (!blocks.next(batch->block)) {
-            handOver(batch);
-            if (blocks.error() != 0) {
-                return Failure{0, std::strerror(blocks.error())};
-            }
-            return std::nullopt;
-        }
-        std::optional<Failure> failure = parse(*batch, parser, lineNumber);
-        handOver(batch);
-        if (failure) {
-            return failure;
-        }
+        return false;
     }
+    failure = parse(batch);
+    return !failure;
 }
 
-// Parses the lines of batch's block into its records, counting them on from lineNumber;
-// returns the first line that is not a record this file can hold, if there is one.
-std::optional<JsonLinesReadAhead::Failure>
-JsonLinesReadAhead::parse(Batch& batch, JsonLinesRecordParser& parser,
-                          std::int64_t& lineNumber) const {
+// Parses the lines of batch's block into its records, counting the lines on; returns the
+// first line that is not a record this file can hold, if there is one.
+std::optional<JsonLinesReadAhead::Failure> JsonLinesReadAhead::parse(Batch& batch) {
     const char* const blockStart = batch.block.bytes.get();
     const char* const blockEnd = blockStart + batch.block.size;
     // A text the parser decoded is in its own storage, which the next line reuses.
@@ -108,17 +127,17 @@ JsonLinesReadAhead::parse(Batch& batch, JsonLinesRecordParser& parser,
         const auto* feed = static_cast<const char*>(
             std::memchr(at, '\n', static_cast<std::size_t>(blockEnd - at)));
         const char* const lineEnd = feed != nullptr ? feed : blockEnd;
-        ++lineNumber;
+        ++m_lineNumber;
         DataRecord& record = batch.records.emplace_back();
         bool hasMedia = false;
-        if (auto bad = parser.parse(std::string_view(at, static_cast<std::size_t>(lineEnd - at)),
-                                    record, hasMedia)) {
+        if (auto bad = m_parser.parse(std::string_view(at, static_cast<std::size_t>(lineEnd - at)),
+                                      record, hasMedia)) {
             batch.records.pop_back();
-            return Failure{lineNumber, std::move(*bad)};
+            return Failure{m_lineNumber, std::move(*bad)};
         }
         if (hasMedia != m_report) {
             batch.records.pop_back();
-            return Failure{lineNumber,
+            return Failure{m_lineNumber,
                            mediaField(m_report ? "is missing" : "is in a listing's record")};
         }
         keep(record.path);

@@ -31,17 +31,6 @@ constexpr std::array<std::string_view, kFieldCount> kFieldNames = {
     "path",  "path_base64", "name",   "name_base64", "type", "size",
     "mtime", "mtime_ns",    "hidden", "system",      "media"};
 
-// Where the parser decodes each text (JsonLinesRecordParser::m_decoded).
-enum Slot {
-    kPathSlot,
-    kNameSlot,
-    kMediaSlot,
-    kPathBase64Slot,
-    kNameBase64Slot,
-    kKeySlot,
-    kValueSlot
-};
-
 // True when a byte of word ends a string's plain run: a quote, a backslash or a control
 // character (which a string may not hold).
 bool endsPlainRun(std::uint64_t word) {

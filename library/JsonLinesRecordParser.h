@@ -19,9 +19,19 @@ public:
     std::optional<std::string> parse(std::string_view line, DataRecord& record, bool& hasMedia);
 
 private:
-    // Decoded texts: path, name, media, path_base64, name_base64, then the key and any
-    // other value being read.
-    std::string m_decoded[7];
+    // Where each text is decoded: those the record keeps (path, name, media and the
+    // base64 forms), then the key and any other value being read.
+    enum Slot {
+        kPathSlot,
+        kNameSlot,
+        kMediaSlot,
+        kPathBase64Slot,
+        kNameBase64Slot,
+        kKeySlot,
+        kValueSlot,
+        kSlotCount
+    };
+    std::string m_decoded[kSlotCount];
 };
 
 } // namespace zuzozav
