@@ -547,7 +547,7 @@ void CZuzozavDlg::OnAbout() {
 
 void CZuzozavDlg::OnFind() {
     if (m_findWindow == nullptr) {
-        m_findWindow = new FindWindow(CatalogueLibrary::DefaultPath(), this);
+        m_findWindow = new FindWindow(CatalogueLibrary::DefaultPath(), &m_store, this);
     } else {
         m_findWindow->refresh(); // catalogues exported since are listed and searched
     }

@@ -26,20 +26,6 @@ constexpr unsigned IDS_LIBRARY_ADD_START = 41012;
 // Thrown from the add's progress to end it early; never leaves the worker.
 struct AddStopped {};
 
-// The library a piece works on, known to the worker for as long as it is open.
-class LibraryInUse {
-public:
-    LibraryInUse(LibraryWorker& worker, CatalogueLibrary& library) : m_worker(worker) {
-        m_worker.setLibrary(&library);
-    }
-    ~LibraryInUse() { m_worker.setLibrary(nullptr); }
-    LibraryInUse(const LibraryInUse&) = delete;
-    LibraryInUse& operator=(const LibraryInUse&) = delete;
-
-private:
-    LibraryWorker& m_worker;
-};
-
 } // namespace
 
 /// What the worker adds: the catalogue taken out of the window's state, in a state of its
@@ -112,7 +98,7 @@ void LibraryExportHook::addExported(const CatalogueContext& context) {
             try {
                 // Waits here, or at the add, while another program writes to the library.
                 CatalogueLibrary library(libraryPath, CatalogueLibrary::Access::Write);
-                const LibraryInUse inUse(worker, library);
+                const LibraryWorker::InUse inUse(worker, library);
                 // The status field shows whole percentages only: a repaint per entry would
                 // cost more than the entry.
                 int shown = -1;

@@ -23,6 +23,20 @@ public:
     /// A piece of work, run on the worker's thread. It must not throw.
     using Work = std::function<Answer(LibraryWorker& worker)>;
 
+    /// The library a piece works on, known to the worker (for interrupt) while this lives.
+    class InUse {
+    public:
+        InUse(LibraryWorker& worker, CatalogueLibrary& library) : m_worker(worker) {
+            m_worker.setLibrary(&library);
+        }
+        ~InUse() { m_worker.setLibrary(nullptr); }
+        InUse(const InUse&) = delete;
+        InUse& operator=(const InUse&) = delete;
+
+    private:
+        LibraryWorker& m_worker;
+    };
+
     explicit LibraryWorker(QObject* parent = nullptr);
     /// Waits for the piece under way: a library is never left half-written by us.
     ~LibraryWorker() override;
