@@ -17,6 +17,7 @@ namespace {
 
 TEST(RunStop, CountsOnlyWhileWorkIsUnderWayAndIsClearedForTheNext) {
     RunStop stop;
+    int polled = 0;
     stop.request(); // nothing under way: not heard
     EXPECT_FALSE(stop.requested());
     EXPECT_NO_THROW(stop.check());
@@ -30,7 +31,6 @@ TEST(RunStop, CountsOnlyWhileWorkIsUnderWayAndIsClearedForTheNext) {
         // The inner piece ended: the stop still holds for the work around it.
         EXPECT_TRUE(stop.requested());
         EXPECT_THROW(stop.check(), RunStopped);
-        int polled = 0;
         stop.setPoll([&] { ++polled; });
         EXPECT_THROW(stop.poll(), RunStopped);
         EXPECT_EQ(polled, 1);

@@ -93,6 +93,20 @@ bool SlowFolder::Mount(const QString& source, const QString& mountPoint, int del
         argv.push_back(const_cast<char*>(argument.constData()));
     }
     argv.push_back(nullptr);
+    // Its environment, but for leak checks in a sanitizer build: ended by a signal while
+    // the folders it was asked to open are still open, it leaves them, as it should.
+    std::vector<QByteArray> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0) {
+            environment.emplace_back(*variable);
+        }
+    }
+    environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+    std::vector<char*> envp;
+    for (QByteArray& variable : environment) {
+        envp.push_back(variable.data());
+    }
+    envp.push_back(nullptr);
     m_pid = fork();
     if (m_pid < 0) {
         m_error = QStringLiteral("fork failed");
@@ -104,7 +118,7 @@ bool SlowFolder::Mount(const QString& source, const QString& mountPoint, int del
         const int null = open("/dev/null", O_RDWR);
         dup2(null, STDIN_FILENO);
         dup2(null, STDOUT_FILENO);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     for (int tenth = 0; tenth < kMountSeconds * 10; ++tenth) {

@@ -34,6 +34,9 @@ inline bool UseOwnXServer(XvfbServer& server) {
     }
     qputenv("DISPLAY", server.display().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // No session bus, as on a machine without one: with a display and no bus address,
+    // libdbus would start a bus of its own on the test's X server.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + qgetenv("XDG_RUNTIME_DIR") + "/no-bus");
     return true;
 }
 
