@@ -6,9 +6,9 @@
 #
 #   bench/stop.sh [--rounds N] [--after-ms N] [--no-readme] [--keep]
 #
-# A tree of 5,000 entries in 300 folders (zuzozav_make_tree) is walked by the main dialog,
-# offscreen (zuzozav_stop_time): straight from tmpfs, and through zuzozav_slowfs waiting 1 ms,
-# 100 ms and 5 s before every request (the last a share that no longer answers: a walk that
+# The main dialog, offscreen (zuzozav_stop_time), walks a tree of 200,000 entries straight
+# from tmpfs, and one of 5,000 entries in 300 folders (zuzozav_make_tree) through
+# zuzozav_slowfs waiting 1 ms, 100 ms and 5 s before every request (the last a share that no longer answers: a walk that
 # waited for its requests would need seconds to stop). After --after-ms of walking (default
 # 300) the stop is asked for; the time until the window takes drops again is measured, N
 # rounds (default 5) each, each round a new mount, so nothing is cached in the kernel.
@@ -62,6 +62,8 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$mount_point"
 "$build_dir/bench/zuzozav_make_tree" "$work/tree" --entries 5000 --folders 300 >/dev/null
+# The hot walk needs a larger tree to be still walking when the stop comes.
+"$build_dir/bench/zuzozav_make_tree" "$work/big" --entries 200000 --folders 4000 >/dev/null
 
 rows=()
 notes=()
@@ -78,10 +80,10 @@ measure() {
 row() {
     local what=$1 delay_us=$2 times=() t
     for ((i = 0; i < rounds; i++)); do
-        local path=$work/tree
+        local path=$work/big
         if [ "$delay_us" -ge 0 ]; then
             "$build_dir/bench/zuzozav_slowfs" "$work/tree" "$mount_point" --delay-us "$delay_us" \
-                -f -o max_threads=64 &
+                -f -o max_threads=64 2>/dev/null &
             slowfs_pid=$!
             for _ in $(seq 100); do mountpoint -q "$mount_point" && break; sleep 0.05; done
             path=$mount_point
@@ -103,7 +105,7 @@ row() {
     say "$what: median $median ms, max $max ms"
 }
 
-row "tmpfs, hot" -1
+row "tmpfs, hot (200,000 entries)" -1
 if [ -x "$build_dir/bench/zuzozav_slowfs" ] && [ -e /dev/fuse ] && command -v fusermount3 >/dev/null
 then
     row "slow file system, 1 ms a request" 1000
@@ -114,7 +116,7 @@ else
 fi
 
 table=$(
-    echo "Stopped after $after_ms ms of walking a 5,000-entry tree; $rounds rounds a row, each on a fresh mount."
+    echo "Stopped after $after_ms ms of walking; the slow rows walk 5,000 entries, each round on a fresh mount; $rounds rounds a row."
     echo
     echo "| walk of | median to stop (ms) | slowest (ms) | target <= 500 ms |"
     echo "|---|---|---|---|"
