@@ -73,8 +73,9 @@ CZuzozavDlg::CZuzozavDlg(SettingsStore* store, QWidget* parent)
       m_ownedStore(store == nullptr ? std::make_unique<SettingsStore>(SettingsStore::DefaultPath())
                                     : nullptr),
       m_store(store == nullptr ? *m_ownedStore : *store),
-      m_fileSystem(StoppableFileSystem::ProcessFileSystem()), m_prompts(*this),
-      m_session(m_store, m_prompts, m_fileSystem, m_locale), m_sortWorker(m_session),
+      m_fileSystem(std::make_unique<StoppableFileSystem>(StoppableFileSystem::ProcessFileSystem())),
+      m_prompts(*this), m_session(m_store, m_prompts, *m_fileSystem, m_locale),
+      m_sortWorker(m_session),
       m_libraryHook([this](const std::string& text) { OnLibraryStatus(text); },
                     [this](LibraryExportHook::Outcome outcome, const std::string& message) {
                         OnLibraryDone(outcome, message);
@@ -103,7 +104,7 @@ CZuzozavDlg::CZuzozavDlg(SettingsStore* store, QWidget* parent)
     m_session.setDropStartedHook(
         [this](const std::vector<std::string>& paths) { m_libraryHook.noteDrop(paths); });
     m_session.setDropStoppedHook([this] { m_libraryHook.forgetDrop(); });
-    m_fileSystem.setStop(&m_session.state().m_stop);
+    m_fileSystem->setStop(&m_session.state().m_stop);
     m_session.state().m_stop.setPoll([this] { PollWindow(); });
     m_session.state().ClearState();
     m_exitButton->setFocus();
@@ -112,6 +113,8 @@ CZuzozavDlg::CZuzozavDlg(SettingsStore* store, QWidget* parent)
 CZuzozavDlg::~CZuzozavDlg() {
     // The store may outlive the dialog; its handler must not call into a dialog that is gone.
     m_store.setWriteFailureHandler({});
+    m_fileSystem->setStop(nullptr);
+    StoppableFileSystem::KeepWhileAbandonedWalksRun(std::move(m_fileSystem));
 }
 
 QPushButton* CZuzozavDlg::AddButton(ControlId id, unsigned textId) {

@@ -154,7 +154,9 @@ private:
 
     std::unique_ptr<SettingsStore> m_ownedStore;
     SettingsStore& m_store;
-    StoppableFileSystem m_fileSystem;
+    /// What the run reads through; kept beyond the dialog when a walk it stopped may still
+    /// have threads in it (StoppableFileSystem::KeepWhileAbandonedWalksRun).
+    std::unique_ptr<StoppableFileSystem> m_fileSystem;
     PosixLocaleText m_locale;
     QtPrompts m_prompts;
     CatalogueSession m_session;

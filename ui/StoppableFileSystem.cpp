@@ -1,6 +1,7 @@
 #include "ui/StoppableFileSystem.h"
 
 #include "catalogue/RunStop.h"
+#include "catalogue/WalkReadAhead.h"
 #include "platform/PosixFileSystem.h"
 #include "platform/SignalsBlockedScope.h"
 
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace zuzozav {
 namespace {
@@ -33,6 +35,17 @@ StoppableFileSystem::StoppableFileSystem(FileSystemPort& real)
 FileSystemPort& StoppableFileSystem::ProcessFileSystem() {
     static PosixFileSystem* const fileSystem = new PosixFileSystem;
     return *fileSystem;
+}
+
+void StoppableFileSystem::KeepWhileAbandonedWalksRun(
+    std::unique_ptr<StoppableFileSystem> fileSystem) {
+    if (WalkReadAhead::AbandonedAlive() == 0) {
+        return; // no thread of a stopped walk left: nothing reads through it any more
+    }
+    // Never freed, reachable to the end: a few bytes for each window that stopped a walk
+    // whose threads were still in the file system when it closed.
+    static auto* const kept = new std::vector<std::unique_ptr<StoppableFileSystem>>;
+    kept->push_back(std::move(fileSystem));
 }
 
 bool StoppableFileSystem::lookupItem(const std::string& path, DirectoryEntry& entry, int& error) {

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystemPort.h"
 
+#include <memory>
 #include <thread>
 
 namespace zuzozav {
@@ -25,6 +26,9 @@ public:
     /// The process's own POSIX file system, never destroyed: a request left to end on its
     /// own may still use it while the program exits.
     static FileSystemPort& ProcessFileSystem();
+    /// Frees fileSystem, unless a walk the user stopped may still have threads that read
+    /// through it (WalkReadAhead::Abandon): then it is kept to the end of the process.
+    static void KeepWhileAbandonedWalksRun(std::unique_ptr<StoppableFileSystem> fileSystem);
 
     bool lookupItem(const std::string& path, DirectoryEntry& entry, int& error) override;
     std::unique_ptr<FolderEnumeration> openFolder(const std::string& path, int& error) override;
