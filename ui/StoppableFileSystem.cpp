@@ -49,7 +49,7 @@ void StoppableFileSystem::KeepWhileAbandonedWalksRun(
 }
 
 bool StoppableFileSystem::lookupItem(const std::string& path, DirectoryEntry& entry, int& error) {
-    if (m_stop == nullptr || !m_stop->active() || std::this_thread::get_id() != m_window) {
+    if (std::this_thread::get_id() != m_window || m_stop == nullptr || !m_stop->active()) {
         return m_real.lookupItem(path, entry, error);
     }
     auto lookup = std::make_shared<Lookup>();

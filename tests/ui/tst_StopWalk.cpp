@@ -4,7 +4,8 @@
 // cataloguing?" first; No lets the walk go on, Yes undoes the drop (what the earlier drop left
 // stays, unsaved as it was), the status says "Stopped" and the window takes drops again, and a
 // close then ends the program without another question. The requests the file system is still
-// answering are not waited for (the walk would otherwise take many seconds more); no time is
+// answering are not waited for, whether the walk is among the share's entries or still looks
+// the dropped folder up (the walk would otherwise take many seconds more); no time is
 // measured here (bench/ does). Built twice: offscreen, and on a real X server
 // (tst_StopWalk_x). Skipped, saying why, where no FUSE file system can be mounted.
 
@@ -34,8 +35,10 @@ using slowtest::SlowFolder;
 namespace {
 
 // Long enough that the walk of the small tree takes seconds, short enough that the file
-// system ends at once when unmounted.
+// system ends at once when unmounted; for a stop while the dropped path is still looked up,
+// long enough that its look-up is surely under way.
 constexpr int kDelayMs = 100;
+constexpr int kLookUpDelayMs = 1000;
 
 const QString kStopQuestion = QStringLiteral("Stop cataloguing?");
 
@@ -44,18 +47,21 @@ bool Idle(MainDialogHarness& h) {
 }
 
 // Asks the window to stop from inside the walk, which holds the test's thread and handles
-// the window's events as it goes: once while the walk has just begun (answered No), then once
-// it reads the share's entries (answered Yes). It notes whether the walk went on after No.
+// the window's events as it goes: once while the walk has just begun (answered No), then
+// again, once it reads the share's entries unless atOnce (answered Yes). It notes whether the
+// walk went on after No, and the status when it asked the second time.
 class StopAsker : public QObject {
 public:
-    StopAsker(MainDialogHarness& h, const ModalScript& script, std::function<void()> ask)
-        : m_h(h), m_script(script), m_ask(std::move(ask)) {
+    StopAsker(MainDialogHarness& h, const ModalScript& script, bool atOnce,
+              std::function<void()> ask)
+        : m_h(h), m_script(script), m_atOnce(atOnce), m_ask(std::move(ask)) {
         connect(&m_timer, &QTimer::timeout, this, &StopAsker::look);
         m_timer.start(10);
     }
 
     int asked() const { return m_asked; }
     bool wentOnAfterNo() const { return m_wentOnAfterNo; }
+    const QString& statusAsked() const { return m_statusAsked; }
 
 private:
     int answered() const {
@@ -70,9 +76,10 @@ private:
         }
         if (m_asked == 1) {
             m_wentOnAfterNo = !dialog.session().state().m_stop.requested();
-            if (!m_h.status().startsWith(QStringLiteral("Processing file"))) {
+            if (!m_atOnce && !m_h.status().startsWith(QStringLiteral("Processing file"))) {
                 return; // the second time, the walk is among the share's entries
             }
+            m_statusAsked = m_h.status();
         }
         ++m_asked;
         m_asking = true;
@@ -82,7 +89,9 @@ private:
 
     MainDialogHarness& m_h;
     const ModalScript& m_script;
+    bool m_atOnce;
     std::function<void()> m_ask;
+    QString m_statusAsked;
     QTimer m_timer;
     int m_asked = 0;
     bool m_asking = false;
@@ -108,13 +117,16 @@ void StopWalkTest::initTestCase() {
 
 void StopWalkTest::walk_of_a_slow_share_stops_when_asked_data() {
     QTest::addColumn<QString>("how");
-    QTest::newRow("Escape") << "Escape";
-    QTest::newRow("Exit") << "Exit";
-    QTest::newRow("close") << "close";
+    QTest::addColumn<bool>("whileLookingUp"); // the share's first request not answered yet
+    QTest::newRow("Escape") << "Escape" << false;
+    QTest::newRow("Exit") << "Exit" << false;
+    QTest::newRow("close") << "close" << false;
+    QTest::newRow("Escape, while the share is looked up") << "Escape" << true;
 }
 
 void StopWalkTest::walk_of_a_slow_share_stops_when_asked() {
     QFETCH(QString, how);
+    QFETCH(bool, whileLookingUp);
     const QTemporaryDir source;
     for (const char* folder : {"Share/A", "Share/B", "Share/C"}) {
         QVERIFY(QDir().mkpath(source.filePath(QLatin1String(folder))));
@@ -125,7 +137,8 @@ void StopWalkTest::walk_of_a_slow_share_stops_when_asked() {
     }
     const QTemporaryDir mountPoint;
     SlowFolder share;
-    if (!share.Mount(source.path(), mountPoint.path(), kDelayMs)) {
+    if (!share.Mount(source.path(), mountPoint.path(),
+                     whileLookingUp ? kLookUpDelayMs : kDelayMs)) {
         QSKIP(qPrintable(share.error()));
     }
 
@@ -145,7 +158,7 @@ void StopWalkTest::walk_of_a_slow_share_stops_when_asked() {
     script.pressInMessageBox(QMessageBox::No);  // the first "Stop cataloguing?"
     script.pressInMessageBox(QMessageBox::Yes); // the second
     QSignalSpy finished(&h.dialog(), &QDialog::finished);
-    const StopAsker asker(h, script, [&] {
+    const StopAsker asker(h, script, whileLookingUp, [&] {
         if (how == QLatin1String("Escape")) {
             QTest::keyClick(&h.dialog(), Qt::Key_Escape);
         } else if (how == QLatin1String("Exit")) {
@@ -160,6 +173,7 @@ void StopWalkTest::walk_of_a_slow_share_stops_when_asked() {
     QTRY_VERIFY(asker.asked() == 2 && script.finished() && Idle(h));
 
     QVERIFY(asker.wentOnAfterNo());
+    QCOMPARE(asker.statusAsked().startsWith(QStringLiteral("Processing file")), !whileLookingUp);
     QCOMPARE(
         script.messages().filter(kStopQuestion),
         QStringList(
