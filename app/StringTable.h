@@ -91,6 +91,7 @@ enum StringId : unsigned {
     IDS_LIBRARY_NOT_ADDED_BOX = 40232, ///< the desktop's message when adding failed
     IDS_LIBRARY_FOLDER_FAILED = 40233,
     IDS_LIBRARY_WAITING = 40240, ///< zuzozav-cli, on a terminal, while another holds the library
+    IDS_STOPPED = 40300, ///< the status once the user stopped a run, its sort or an export
     IDS_APP_TITLE = 57344,
     IDS_IDLE = 57345,
     IDS_WARNING = 57347,

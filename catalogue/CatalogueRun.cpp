@@ -39,6 +39,7 @@ void CatalogueRun::ProcessDrop(const std::vector<std::string>& paths) {
     m_dropFolderRecord = nullptr;
     bool driveRoot = false;
     for (std::size_t i = 0; i < paths.size(); ++i) {
+        m_context.state.m_stop.check();
         if (i == 0 && !paths[i].empty() && paths[i].back() == '/') {
             driveRoot = true;
         }
@@ -47,6 +48,7 @@ void CatalogueRun::ProcessDrop(const std::vector<std::string>& paths) {
             // A dropped path that no longer exists ends the run without a message; the
             // front end learns which from stoppedAt.
             m_stoppedAt = StoppedAt{i, error};
+            DropReplaced();
             stopBusy();
             return;
         }
@@ -67,15 +69,27 @@ bool CatalogueRun::startRun() {
         }
     }
     // With nothing unsaved this only drops what an earlier run left behind when it
-    // stopped early, so a new drop never lists the old one's folders again.
-    state.ClearState();
+    // stopped early, so a new drop never lists the old one's folders again. It is kept
+    // aside until this drop's catalogue is made, for a drop stopped part way to put back.
+    m_replaced.emplace(Replaced{state.TakeCatalogue(), std::move(m_context.log)});
     m_context.log.ClearLog();
     if (m_context.settings.GetProcessType() == 0 && !prompts.runSettingsDialog(m_context.media)) {
+        DropReplaced();
         return false;
     }
     state.m_bBusy = 1;
     prompts.beginWaitCursor();
     return true;
+}
+
+void CatalogueRun::PutBackReplaced() {
+    if (!m_replaced) {
+        return;
+    }
+    m_dropFolderRecord = nullptr;
+    m_context.state.RestoreCatalogue(std::move(m_replaced->catalogue));
+    m_context.log = std::move(m_replaced->log);
+    m_replaced.reset();
 }
 
 bool CatalogueRun::processPath(std::string path, bool driveRoot, int& error) {
@@ -144,6 +158,7 @@ void CatalogueRun::finishRun() {
     const SettingsStore& settings = m_context.settings;
     const bool report = settings.GetProcessType() == 0;
     if (state.m_nFileCount == 0 && (report || settings.GetExcludeEmptyFolders() != 0)) {
+        DropReplaced();
         m_context.prompts.messageBox(std::string(LoadString(IDS_NO_FILES)),
                                      std::string(LoadString(IDS_DROP_FILES)),
                                      MessageBoxKind::OkInformation);
@@ -152,9 +167,12 @@ void CatalogueRun::finishRun() {
     }
     state.m_bSaved = 0;
     if (!report) {
+        // What this drop replaced is freed once the sort is done (or put back when the
+        // sort is stopped).
         m_hooks.startSort();
         return;
     }
+    DropReplaced();
     m_context.media.SaveSettings();
     state.EnableExport(true);
     stopBusy();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "catalogue/CatalogueContext.h"
+#include "catalogue/CatalogueState.h"
+#include "catalogue/ProcessingLog.h"
 
 #include <cstddef>
 #include <functional>
@@ -38,7 +40,18 @@ public:
 
     /// Processes the dropped paths in order. A first path ending in "/" makes the whole
     /// drop a drive-root drop, whose paths are walked without lines of their own.
+    ///
+    /// The walk may be stopped (CatalogueState::m_stop): RunStopped then leaves it, with the
+    /// busy flag and the wait cursor still set, and PutBackReplaced undoes the drop.
     void ProcessDrop(const std::vector<std::string>& paths);
+    /// Whether a drop's catalogue is in the making (walked or sorted): what it replaced is
+    /// kept until it is made, so that a drop stopped part way can be undone.
+    bool replacing() const { return m_replaced.has_value(); }
+    /// Puts back the catalogue and the processing log the drop in the making replaced, as
+    /// if it had not happened: its own catalogue is freed.
+    void PutBackReplaced();
+    /// The drop's catalogue is made (sorted): what it replaced is freed.
+    void DropReplaced() { m_replaced.reset(); }
     /// The dropped path at which the last run stopped, if it stopped at one.
     const std::optional<StoppedAt>& stoppedAt() const { return m_stoppedAt; }
 
@@ -63,8 +76,15 @@ private:
     EntryLines& m_lines;
     FolderWalk& m_walk;
     Hooks m_hooks;
+    /// What an earlier drop left, while this drop's catalogue is in the making.
+    struct Replaced {
+        CatalogueState::HeldCatalogue catalogue;
+        ProcessingLog log;
+    };
+
     CFolderRecord* m_dropFolderRecord = nullptr;
     std::optional<StoppedAt> m_stoppedAt;
+    std::optional<Replaced> m_replaced;
 };
 
 } // namespace zuzozav

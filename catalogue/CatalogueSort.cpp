@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueSort.h"
 
 #include "catalogue/BoundedQuickSort.h"
+#include "catalogue/RunStop.h"
 
 #include <algorithm>
 #include <array>
@@ -82,9 +83,12 @@ void SortRecordLines(CFolderRecord& record) {
     }
 }
 
-void SortFolderRecords(FolderRecordList& records) {
+void SortFolderRecords(FolderRecordList& records, const RunStop* stop) {
     QuickSortRecords(records, 0, static_cast<std::ptrdiff_t>(records.size()) - 1);
     for (const std::unique_ptr<CFolderRecord>& record : records) {
+        if (stop != nullptr) {
+            stop->check();
+        }
         SortRecordLines(*record);
     }
 }

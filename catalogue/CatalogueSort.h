@@ -9,6 +9,8 @@
 
 namespace zuzozav {
 
+class RunStop;
+
 using FolderRecordList = std::vector<std::unique_ptr<CFolderRecord>>;
 
 /// True when a sorts after b: bytes compared as unsigned values with 'A' to 'Z' taken as
@@ -26,7 +28,8 @@ void QuickSortLines(LineList& list, std::ptrdiff_t lo, std::ptrdiff_t hi);
 /// so a record whose walk has ended can have its lines sorted at once.
 void SortRecordLines(CFolderRecord& record);
 
-/// Sorts the records by path, then each record's folder lines and file lines.
-void SortFolderRecords(FolderRecordList& records);
+/// Sorts the records by path, then each record's folder lines and file lines. With a stop,
+/// throws RunStopped between records once a stop is asked for.
+void SortFolderRecords(FolderRecordList& records, const RunStop* stop = nullptr);
 
 } // namespace zuzozav

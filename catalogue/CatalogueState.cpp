@@ -28,6 +28,30 @@ void CatalogueState::ClearState() {
     m_arena.clear();
 }
 
+CatalogueState::HeldCatalogue CatalogueState::TakeCatalogue() {
+    HeldCatalogue held;
+    held.reportLines = std::move(m_arrReportLines);
+    held.folderRecords = std::move(m_arrFolderRecords);
+    held.arena = std::move(m_arena);
+    held.totalBytes = m_nTotalBytes;
+    held.fileCount = m_nFileCount;
+    held.saved = m_bSaved;
+    held.exportEnabled = m_bExportEnabled;
+    ClearState();
+    return held;
+}
+
+void CatalogueState::RestoreCatalogue(HeldCatalogue held) {
+    ClearState();
+    m_arrReportLines = std::move(held.reportLines);
+    m_arrFolderRecords = std::move(held.folderRecords);
+    m_arena = std::move(held.arena);
+    m_nTotalBytes = held.totalBytes;
+    m_nFileCount = held.fileCount;
+    m_bSaved = held.saved;
+    EnableExport(held.exportEnabled);
+}
+
 void CatalogueState::FreeFolderRecords() {
     m_arrFolderRecords.clear();
     m_arrFolderRecords.shrink_to_fit();

@@ -2,6 +2,7 @@
 
 #include "catalogue/CFolderRecord.h"
 #include "catalogue/LineList.h"
+#include "catalogue/RunStop.h"
 #include "catalogue/TextArena.h"
 
 #include <cstdint>
@@ -17,6 +18,18 @@ class PromptsPort;
 /// The catalogue of one program run: what a drop builds and an export writes.
 class CatalogueState {
 public:
+    /// A catalogue taken out of the state: its lists, their texts and what was counted and
+    /// flagged for it.
+    struct HeldCatalogue {
+        LineList reportLines;
+        std::vector<std::unique_ptr<CFolderRecord>> folderRecords;
+        TextArena arena;
+        std::uint64_t totalBytes = 0;
+        int fileCount = 0;
+        int saved = 1;
+        bool exportEnabled = false;
+    };
+
     explicit CatalogueState(PromptsPort& prompts);
 
     /// Sets the status text and shows it.
@@ -29,6 +42,10 @@ public:
     void FreeFolderRecords();
     /// Enables or disables the Export command.
     void EnableExport(bool enabled);
+    /// Takes the catalogue out, leaving the state as ClearState leaves it.
+    HeldCatalogue TakeCatalogue();
+    /// Puts a catalogue taken before back in place of the one held, which is freed.
+    void RestoreCatalogue(HeldCatalogue held);
 
     std::string m_strStatus;         ///< the one line of status shown to the user
     int m_bAcceptingDrops = 1;       ///< a drop is processed only while this is 1
@@ -41,6 +58,7 @@ public:
     LineList m_arrReportLines;       ///< archive report lines, in the order made
     std::vector<std::unique_ptr<CFolderRecord>> m_arrFolderRecords; ///< listing records
     TextArena m_arena;                                              ///< storage of every line text
+    RunStop m_stop; ///< a stop the user asks for while the run, its sort or an export works
 
 private:
     PromptsPort& m_prompts;

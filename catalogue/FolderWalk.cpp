@@ -29,11 +29,18 @@ bool FolderWalk::WalkFolder(const std::string& path, const DirectoryEntry* descr
         return walk(path, nullptr, described, true);
     }
     const SettingsStore& settings = m_context.settings;
-    WalkReadAhead readAhead(
+    auto readAhead = std::make_unique<WalkReadAhead>(
         m_context.fileSystem, path,
-        {settings.GetExcludeHiddenSystemInfo() != 0, settings.GetExcludeSubFolders() != 0},
-        {m_threads, {}});
-    return walk(path, &readAhead, described, true);
+        WalkReadAhead::Rules{settings.GetExcludeHiddenSystemInfo() != 0,
+                             settings.GetExcludeSubFolders() != 0},
+        WalkReadAhead::Options{m_threads, {}, &m_context.state.m_stop});
+    try {
+        return walk(path, readAhead.get(), described, true);
+    } catch (const RunStopped&) {
+        // Stopped by the user: threads held up in the file system are not waited for.
+        WalkReadAhead::Abandon(std::move(readAhead));
+        throw;
+    }
 }
 
 bool FolderWalk::onCurrentPath(const FileIdentity& identity) const {
@@ -132,7 +139,9 @@ bool FolderWalk::walk(const std::string& path, WalkReadAhead* readAhead,
         m_context.locale.upperCase(record->m_strPath);
         record->m_entryData = m_lines.FolderEntryData(path, top ? described : nullptr);
     }
+    const RunStop& stop = m_context.state.m_stop;
     for (;;) {
+        stop.check();
         if (readAhead != nullptr) {
             const WalkReadAhead::Kind kind = readAhead->next(entry, entered);
             if (kind == WalkReadAhead::Kind::End) {

@@ -81,6 +81,15 @@ void ReadAheadThreads::start() {
     startThreads(m_warmThreads);
 }
 
+void ReadAheadThreads::askToStop() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_workReady.notify_all();
+    m_spareReady.notify_all();
+}
+
 void ReadAheadThreads::stop() {
     std::vector<std::thread> threads;
     {

@@ -2,6 +2,7 @@
 
 #include "catalogue/OpenFolderCache.h"
 #include "catalogue/ReadAheadFolder.h"
+#include "catalogue/RunStop.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -82,6 +83,11 @@ public:
     void start();
     /// Stops the threads and waits for them (the lock not held).
     void stop();
+    /// Tells the threads to stop and returns at once: each ends when its unit is done (the
+    /// lock not held). stop then waits for them.
+    void askToStop();
+    /// While waitFor waits, it polls stop and ends with RunStopped once a stop is asked for.
+    void setStop(RunStop* stop) { m_stop = stop; }
     /// The units still queued, taken out (once stopped).
     std::vector<Unit> takeQueue() { return std::move(m_queue); }
 
@@ -131,6 +137,7 @@ private:
 
     Runner m_runner;
     ThreadStarter m_startThread;
+    RunStop* m_stop = nullptr;
     bool m_adaptive;
     unsigned m_warmThreads; ///< threads while the units keep them busy
     unsigned m_maxThreads;  ///< threads at most
@@ -171,8 +178,21 @@ void ReadAheadThreads::waitFor(std::unique_lock<std::mutex>& lock, Ready ready) 
         }
         m_walkWaiting = true;
         wakeOne();
-        m_walkReady.wait(lock);
+        if (m_stop == nullptr) {
+            m_walkReady.wait(lock);
+            m_walkWaiting = false;
+            continue;
+        }
+        // A request the file system does not answer must not keep the user from stopping.
+        const bool timedOut =
+            m_walkReady.wait_for(lock, RunStop::kPollPeriod) == std::cv_status::timeout;
         m_walkWaiting = false;
+        if (timedOut) {
+            lock.unlock();
+            m_stop->poll();
+            lock.lock();
+        }
+        m_stop->check();
     }
 }
 

@@ -1,8 +1,24 @@
 #include "catalogue/TextArena.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace zuzozav {
+
+TextArena::TextArena(TextArena&& other) noexcept {
+    *this = std::move(other);
+}
+
+TextArena& TextArena::operator=(TextArena&& other) noexcept {
+    if (this != &other) {
+        m_blocks = std::move(other.m_blocks);
+        m_free = other.m_free;
+        m_left = other.m_left;
+        m_generation = other.m_generation;
+        other.clear();
+    }
+    return *this;
+}
 
 std::string_view TextArena::store(std::string_view text) {
     if (text.empty()) {
@@ -60,8 +76,13 @@ std::string_view TextArena::store(std::string_view text, std::string_view traile
     return copy;
 }
 
+std::uint64_t TextArena::NewGeneration() {
+    static std::atomic<std::uint64_t> s_last{0};
+    return s_last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void TextArena::clear() {
-    ++m_generation;
+    m_generation = NewGeneration();
     m_blocks.clear();
     m_free = nullptr;
     m_left = 0;

@@ -12,6 +12,13 @@ namespace zuzozav {
 /// allocation per line. Stored texts keep their address until clear().
 class TextArena {
 public:
+    TextArena() = default;
+    /// Takes other's texts (they keep their addresses); other is left as clear() leaves it.
+    TextArena(TextArena&& other) noexcept;
+    TextArena& operator=(TextArena&& other) noexcept;
+    TextArena(const TextArena&) = delete;
+    TextArena& operator=(const TextArena&) = delete;
+
     /// Copies text into the arena and returns the copy.
     std::string_view store(std::string_view text);
     /// Copies text and, right after it, trailer into the arena; returns the copy of text.
@@ -19,7 +26,9 @@ public:
     std::string_view store(std::string_view text, std::string_view trailer);
     /// Releases every stored text.
     void clear();
-    /// Changes at every clear(), so a holder of stored texts can tell they are gone.
+    /// Changes at every clear(), so a holder of stored texts can tell they are gone. No two
+    /// arenas of the process share a generation, so a catalogue's arena put back in place of
+    /// another (CatalogueState::RestoreCatalogue) is never taken for it.
     std::uint64_t generation() const { return m_generation; }
 
 private:
@@ -28,7 +37,9 @@ private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
     char* m_free = nullptr;
     std::size_t m_left = 0;
-    std::uint64_t m_generation = 0;
+    std::uint64_t m_generation = NewGeneration();
+
+    static std::uint64_t NewGeneration();
 };
 
 } // namespace zuzozav

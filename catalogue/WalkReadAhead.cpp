@@ -1,12 +1,15 @@
 #include "catalogue/WalkReadAhead.h"
 
 #include "catalogue/FolderWalk.h"
+#include "platform/SignalsBlockedScope.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <numeric>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <system_error>
 
 namespace zuzozav {
 namespace {
@@ -25,6 +28,9 @@ rlim_t openFileLimit() {
     return limit.rlim_cur;
 }
 
+// Read-aheads abandoned whose threads have not all ended yet.
+std::atomic<std::size_t> s_abandonedAlive{0};
+
 // Every thread may hold two folders open (its own and the parent it opens it from): keep
 // well within the descriptor limit.
 unsigned threadsForFiles(rlim_t files) {
@@ -41,6 +47,7 @@ WalkReadAhead::WalkReadAhead(FileSystemPort& fileSystem, std::string path, Rules
                 options.threads, std::move(options.startThread), threadsForFiles(openFileLimit())),
       m_cache(m_threads.mutex(), std::clamp<std::size_t>(openFileLimit() / 4, 4, 256),
               std::clamp<std::size_t>(openFileLimit() / 16, 2, 64)) {
+    m_threads.setStop(options.stop);
     auto root = std::make_shared<Folder>();
     root->path = std::move(path);
     m_enter = root;
@@ -57,6 +64,28 @@ WalkReadAhead::WalkReadAhead(FileSystemPort& fileSystem, std::string path, Rules
 WalkReadAhead::~WalkReadAhead() {
     m_threads.stop();
     freeFolders();
+}
+
+void WalkReadAhead::Abandon(std::unique_ptr<WalkReadAhead> readAhead) {
+    readAhead->m_threads.askToStop();
+    s_abandonedAlive.fetch_add(1);
+    const auto release = [](std::unique_ptr<WalkReadAhead>& abandoned) {
+        abandoned.reset();
+        s_abandonedAlive.fetch_sub(1);
+    };
+    try {
+        const SignalsBlockedScope signalsBlocked; // the exit signals go to the main thread
+        std::thread([release, abandoned = std::move(readAhead)]() mutable {
+            release(abandoned);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the read-ahead went with the lambda, once its threads ended.
+        s_abandonedAlive.fetch_sub(1);
+    }
+}
+
+std::size_t WalkReadAhead::AbandonedAlive() {
+    return s_abandonedAlive.load();
 }
 
 // No thread runs. Frees every folder still held, by a walk ended early too, one by one:

@@ -3,6 +3,7 @@
 #include "catalogue/OpenFolderCache.h"
 #include "catalogue/ReadAheadFolder.h"
 #include "catalogue/ReadAheadThreads.h"
+#include "catalogue/RunStop.h"
 #include "platform/DirectoryEntry.h"
 #include "platform/FileSystemPort.h"
 
@@ -45,7 +46,8 @@ namespace zuzozav {
 /// as OpenFailed with kErrorFileSystemLoop, as FolderWalk would have it.
 ///
 /// Dropping a read-ahead, at its end or before, stops its threads and frees every folder
-/// and closes every descriptor of the tree.
+/// and closes every descriptor of the tree. A walk the user stops (Options::stop) need not
+/// wait for that: Abandon leaves the threads to end on their own.
 class WalkReadAhead {
 public:
     /// Which folders are entered: those the folder walk would enter with these settings.
@@ -61,6 +63,9 @@ public:
     struct Options {
         unsigned threads = 0;      ///< I/O threads; 0: adapt the number to the device
         ThreadStarter startThread; ///< how threads are started; empty: std::thread
+        /// While the walk waits for the threads, it polls this every RunStop::kPollPeriod
+        /// and ends the wait with RunStopped once a stop is asked for; none: it just waits.
+        RunStop* stop = nullptr;
     };
 
     /// One piece of the stream.
@@ -95,6 +100,14 @@ public:
     /// Passes over the part of the stream of a folder entered (from its Opened or
     /// OpenFailed to its End).
     void skipFolder();
+
+    /// Drops a read-ahead without waiting for its threads, some of which may be held up in
+    /// a request the file system does not answer: they are told to stop, and a thread of
+    /// its own waits for them and frees the read-ahead, whose results nobody reads. The
+    /// file system it reads must outlive that.
+    static void Abandon(std::unique_ptr<WalkReadAhead> readAhead);
+    /// The read-ahead abandoned and not yet freed (for tests).
+    static std::size_t AbandonedAlive();
 
     /// The rules folders are entered by.
     static bool Enters(const DirectoryEntry& entry, const Rules& rules);

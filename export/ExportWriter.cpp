@@ -18,6 +18,8 @@ namespace zuzozav {
 namespace {
 
 constexpr std::uint32_t kPauseAfterExportMs = 2000;
+// Lines of one folder written between two looks at whether the user asks to stop.
+constexpr std::size_t kLinesBetweenPolls = 4096;
 constexpr std::string_view kProposedNamePrefix = "Export";
 
 } // namespace
@@ -69,12 +71,21 @@ void ExportWriter::ExportCatalogue() {
         return;
     }
     m_lastShown = 0;
-    if (m_format != ExportFormat::Text) {
-        writeData(file);
-    } else if (m_context.settings.GetProcessType() == 1) {
-        writeListing(file);
-    } else {
-        writeReport(file);
+    try {
+        const RunStop::Scope stoppable(state.m_stop);
+        if (m_format != ExportFormat::Text) {
+            writeData(file);
+        } else if (m_context.settings.GetProcessType() == 1) {
+            writeListing(file);
+        } else {
+            writeReport(file);
+        }
+    } catch (const RunStopped&) {
+        // Stopped by the user: the new file goes with `file`, the old one stays as it was,
+        // and so do the catalogue and the next proposal, as if the export had not begun.
+        state.m_nExportCounter = previousCounter;
+        state.SetStatusText(std::string(LoadString(IDS_STOPPED)));
+        return;
     }
     if (!file.close()) {
         reportWriteFailure(path, file.error(), file.putInPlace());
@@ -117,6 +128,7 @@ void ExportWriter::showPercentage(double percentage) {
         m_lastShown = static_cast<float>(percentage);
         m_context.state.SetStatusText(FormatText(LoadString(IDS_EXPORTED), {percentage}));
     }
+    m_context.state.m_stop.poll();
 }
 
 void ExportWriter::writeData(ExportFile& file) {
@@ -197,8 +209,12 @@ void ExportWriter::writeRecord(ExportFile& file, const CFolderRecord& record, bo
     if (empty) {
         file.write(LoadString(IDS_FOLDER_EMPTY));
     }
+    RunStop& stop = m_context.state.m_stop;
     for (const LineList* list : {&record.m_arrFolderLines, &record.m_arrFileLines}) {
         for (std::size_t i = 0; i < list->size(); ++i) {
+            if (i % kLinesBetweenPolls == kLinesBetweenPolls - 1) {
+                stop.poll(); // a large folder between two percentages
+            }
             file.write((*list)[i]);
             file.write("\n");
         }

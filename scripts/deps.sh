@@ -12,6 +12,7 @@ packages=(build-essential cmake pkg-config qt6-base-dev libgtest-dev libgmock-de
           nlohmann-json3-dev # tests only: reads the JSON Lines export back
           mandoc appstream desktop-file-utils # checks of the manual pages and desktop files
           qt6-wayland weston # the desktop program on Wayland, tested on weston's headless backend
+          xvfb # the desktop tests that run on a real X server of their own
           zsh fish # the completion tests parse their completion files
           file) # CPack's search for the programs whose libraries the package depends on
 missing=()

@@ -25,10 +25,14 @@ CatalogueSession::CatalogueSession(SettingsStore& settings, PromptsPort& prompts
 
 void CatalogueSession::ProcessDrop(const std::vector<std::string>& paths) {
     m_outOfMemory = false;
+    m_runStopped = false;
+    const RunStop::Scope stoppable(m_state.m_stop);
     try {
         m_run.ProcessDrop(paths);
     } catch (const std::bad_alloc&) {
         abandonRun();
+    } catch (const RunStopped&) {
+        stopRun();
     }
 }
 
@@ -48,6 +52,7 @@ void CatalogueSession::abandonRun() {
     // A catalogue missing what could not be stored is no record of the medium: drop it
     // all (which also gives back its memory) rather than offer it as complete.
     m_outOfMemory = true;
+    m_run.DropReplaced(); // its memory too
     EnableControls(true);
     m_state.ClearState(); // after the controls: it disables Export again
     m_log.ClearLog();
@@ -55,6 +60,22 @@ void CatalogueSession::abandonRun() {
     m_prompts.endWaitCursor();
     m_state.SetStatusText(std::string(LoadString(IDS_IDLE)));
     showOutOfMemory();
+}
+
+void CatalogueSession::stopRun() {
+    m_runStopped = true;
+    m_run.PutBackReplaced();
+    if (m_state.m_bBusy != 0) {
+        m_state.m_bBusy = 0;
+        m_prompts.endWaitCursor();
+    }
+    // Export as the catalogue put back has it (PutBackReplaced), before the window looks.
+    m_state.m_bAcceptingDrops = 1;
+    m_prompts.setControlsEnabled(true);
+    m_state.SetStatusText(std::string(LoadString(IDS_STOPPED)));
+    if (m_dropStopped) {
+        m_dropStopped();
+    }
 }
 
 void CatalogueSession::showOutOfMemory() {
@@ -79,6 +100,7 @@ void CatalogueSession::setExportTargetAsker(ExportWriter::TargetAsker asker) {
 }
 
 void CatalogueSession::startSort() {
+    m_state.m_stop.begin(); // until OnSortComplete
     if (m_startSort) {
         m_startSort();
         return;
@@ -90,19 +112,32 @@ void CatalogueSession::startSort() {
 
 void CatalogueSession::SortRecords() {
     m_sortOutOfMemory = false;
+    m_sortStopped = false;
     try {
-        SortFolderRecords(m_state.m_arrFolderRecords);
+        SortFolderRecords(m_state.m_arrFolderRecords, &m_state.m_stop);
     } catch (const std::bad_alloc&) {
         m_sortOutOfMemory = true; // dealt with by OnSortComplete, on the calling thread
+    } catch (const RunStopped&) {
+        m_sortStopped = true; // likewise
     }
 }
 
 void CatalogueSession::OnSortComplete() {
+    // A stop asked for after the sort itself was done still undoes the drop: the user
+    // said so before the listing was offered.
+    const bool stopped = m_sortStopped || m_state.m_stop.requested();
+    m_sortStopped = false;
+    m_state.m_stop.end(); // begun by startSort
     if (m_sortOutOfMemory) {
         m_sortOutOfMemory = false;
         abandonRun();
         return;
     }
+    if (stopped) {
+        stopRun();
+        return;
+    }
+    m_run.DropReplaced();
     EnableControls(true);
     m_state.m_bBusy = 0;
     m_prompts.endWaitCursor();

@@ -27,13 +27,18 @@ public:
     CatalogueSession& operator=(const CatalogueSession&) = delete;
 
     /// The catalogue run over one drop. Running out of memory ends the run: the
-    /// "Out of memory." box is shown and the catalogue dropped, never kept short.
+    /// "Out of memory." box is shown and the catalogue dropped, never kept short. A stop
+    /// the user asks for (state().m_stop) while the run walks or its records are sorted
+    /// undoes the drop: what an earlier drop left is put back, the status says "Stopped".
     void ProcessDrop(const std::vector<std::string>& paths);
     /// The export of the catalogue held. Running out of memory ends the export with the
-    /// "Out of memory." box; the old file and the catalogue are kept.
+    /// "Out of memory." box; the old file and the catalogue are kept, as they are when the
+    /// user stops the export.
     void ExportCatalogue();
     /// Whether the last run or export ended for want of memory.
     bool outOfMemory() const { return m_outOfMemory; }
+    /// Whether the last drop was stopped by the user (and undone).
+    bool runStopped() const { return m_runStopped; }
     /// The dropped path at which the last run stopped, because its look-up failed when
     /// its turn came, if it did.
     const std::optional<CatalogueRun::StoppedAt>& stoppedAt() const { return m_run.stoppedAt(); }
@@ -61,6 +66,9 @@ public:
     void setDropStartedHook(std::function<void(const std::vector<std::string>&)> hook) {
         m_dropStarted = std::move(hook);
     }
+    /// Has hook told when such a drop was stopped by the user and undone, so that the
+    /// catalogue a later export writes is the earlier drop's again.
+    void setDropStoppedHook(std::function<void()> hook) { m_dropStopped = std::move(hook); }
 
     /// How many I/O threads read the tree; 0 (the default) adapts the number to the device.
     void setWalkThreads(unsigned threads) { m_walk.setThreads(threads); }
@@ -77,6 +85,8 @@ private:
     void startSort();
     /// Ends a run that ran out of memory: no catalogue, controls back, the box shown.
     void abandonRun();
+    /// Ends a run the user stopped: the drop undone, controls back, "Stopped".
+    void stopRun();
     void showOutOfMemory();
 
     SettingsStore& m_settings;
@@ -91,9 +101,12 @@ private:
     ExportWriter m_export;
     std::function<void()> m_startSort;
     std::function<void(const std::vector<std::string>&)> m_dropStarted;
+    std::function<void()> m_dropStopped;
     bool m_outOfMemory = false;
+    bool m_runStopped = false;
     bool m_keepEntryData = false;   ///< kept for the written hook
     bool m_sortOutOfMemory = false; ///< set by SortRecords, perhaps on a worker thread
+    bool m_sortStopped = false;     ///< likewise
 };
 
 } // namespace zuzozav

@@ -44,6 +44,9 @@ enum : unsigned {
     IDS_OPTIONS_BUTTON = 41005,
     IDS_ABOUT_BUTTON = 41006,
     IDS_FIND_BUTTON = 41007,
+    IDS_STOP_QUESTION = 41010,
+    IDS_STOPPING = 41011,
+    IDS_CLOSING_AFTER_LIBRARY = 41013,
 };
 
 std::string StdText(unsigned id) {
@@ -69,8 +72,14 @@ CZuzozavDlg::CZuzozavDlg(SettingsStore* store, QWidget* parent)
     : QDialog(parent),
       m_ownedStore(store == nullptr ? std::make_unique<SettingsStore>(SettingsStore::DefaultPath())
                                     : nullptr),
-      m_store(store == nullptr ? *m_ownedStore : *store), m_prompts(*this),
-      m_session(m_store, m_prompts, m_fileSystem, m_locale), m_sortWorker(m_session) {
+      m_store(store == nullptr ? *m_ownedStore : *store),
+      m_fileSystem(std::make_unique<StoppableFileSystem>(StoppableFileSystem::ProcessFileSystem())),
+      m_prompts(*this), m_session(m_store, m_prompts, *m_fileSystem, m_locale),
+      m_sortWorker(m_session),
+      m_libraryHook([this](const std::string& text) { OnLibraryStatus(text); },
+                    [this](LibraryExportHook::Outcome outcome, const std::string& message) {
+                        OnLibraryDone(outcome, message);
+                    }) {
     setWindowTitle(StringTableText(IDS_WINDOW_TITLE));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -94,6 +103,9 @@ CZuzozavDlg::CZuzozavDlg(SettingsStore* store, QWidget* parent)
         [this](const CatalogueContext& context) { m_libraryHook.addExported(context); });
     m_session.setDropStartedHook(
         [this](const std::vector<std::string>& paths) { m_libraryHook.noteDrop(paths); });
+    m_session.setDropStoppedHook([this] { m_libraryHook.forgetDrop(); });
+    m_fileSystem->setStop(&m_session.state().m_stop);
+    m_session.state().m_stop.setPoll([this] { PollWindow(); });
     m_session.state().ClearState();
     m_exitButton->setFocus();
 }
@@ -101,6 +113,8 @@ CZuzozavDlg::CZuzozavDlg(SettingsStore* store, QWidget* parent)
 CZuzozavDlg::~CZuzozavDlg() {
     // The store may outlive the dialog; its handler must not call into a dialog that is gone.
     m_store.setWriteFailureHandler({});
+    m_fileSystem->setStop(nullptr);
+    StoppableFileSystem::KeepWhileAbandonedWalksRun(std::move(m_fileSystem));
 }
 
 QPushButton* CZuzozavDlg::AddButton(ControlId id, unsigned textId) {
@@ -201,18 +215,31 @@ void CZuzozavDlg::ConnectCommands() {
 }
 
 void CZuzozavDlg::EnableControls(bool enable) {
-    m_exitButton->setEnabled(enable);
+    m_bControlsEnabled = enable;
     m_exportButton->setEnabled(enable && m_session.state().m_bExportEnabled);
     m_optionsButton->setEnabled(enable);
     m_viewLogButton->setEnabled(enable);
     m_aboutButton->setEnabled(enable);
     m_aboutAction->setEnabled(enable);
-    m_bCloseEnabled = enable;
     repaint();
 }
 
 void CZuzozavDlg::SetExportEnabled(bool enabled) {
-    m_exportButton->setEnabled(enabled);
+    m_exportButton->setEnabled(enabled && m_bControlsEnabled);
+}
+
+void CZuzozavDlg::LockCommands() {
+    if (m_bControlsEnabled) {
+        m_bLockedForWork = true;
+        EnableControls(false);
+    }
+}
+
+void CZuzozavDlg::UnlockCommands() {
+    if (m_bLockedForWork) {
+        m_bLockedForWork = false;
+        EnableControls(true);
+    }
 }
 
 void CZuzozavDlg::ShowStatus(const QString& text, bool repaintNow) {
@@ -221,11 +248,31 @@ void CZuzozavDlg::ShowStatus(const QString& text, bool repaintNow) {
         return;
     }
     m_statusField->repaint();
-    if (isRunActive()) {
-        // The run holds the thread: let the window system's paint requests through (other
-        // windows moved over this one), never clicks, keys or a close.
+    if (m_nRunDepth == 0) {
+        return;
+    }
+    if (m_session.state().m_stop.active()) {
+        PollWindow();
+    } else {
+        // The run holds the thread and cannot be stopped here: let the window system's
+        // paint requests through (other windows moved over this one), never clicks, keys
+        // or a close.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+}
+
+void CZuzozavDlg::PollWindow() {
+    if (m_bPolling ||
+        (m_sincePoll.isValid() && m_sincePoll.elapsed() < RunStop::kPollPeriod.count())) {
+        return;
+    }
+    m_sincePoll.start();
+    LockCommands();
+    // Every event, keys and clicks included: the commands are locked and drops refused, so
+    // what gets through is Escape, Exit, a close, Help, Find, and the window's painting.
+    m_bPolling = true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    m_bPolling = false;
 }
 
 void CZuzozavDlg::BringToForeground() {
@@ -255,15 +302,60 @@ bool CZuzozavDlg::AcceptDroppedPaths(std::vector<std::string> paths) {
 
 void CZuzozavDlg::RunDrop(const std::vector<std::string>& paths) {
     m_bDropPending = false;
-    RunScope run(*this);
-    m_session.ProcessDrop(paths);
+    LockCommands(); // while the run works, which now and then lets the window's events in
+    {
+        const RunScope run(*this);
+        m_session.ProcessDrop(paths);
+    }
+    AtRest();
+}
+
+void CZuzozavDlg::AtRest() {
+    if (m_nRunDepth > 0 || m_bDropPending || m_sortWorker.isRunning() || m_bAskingStop) {
+        return; // the work goes on, and comes here when it is done
+    }
+    CatalogueState& state = m_session.state();
+    if (m_libraryHook.isAdding()) {
+        LockCommands();
+        if (!m_libraryHook.stopping()) {
+            state.SetStatusText(m_libraryStatus);
+        }
+        return;
+    }
+    if (m_libraryOutcome) {
+        const auto [outcome, message] = *m_libraryOutcome;
+        m_libraryOutcome.reset();
+        if (outcome == LibraryExportHook::Outcome::Failed) {
+            m_prompts.messageBox(message, StdText(IDS_APP_TITLE), MessageBoxKind::OkExclamation);
+        }
+        state.SetStatusText(
+            StdText(outcome == LibraryExportHook::Outcome::Stopped ? IDS_STOPPED : IDS_IDLE));
+    }
     ShowUnreadableCount();
+    UnlockCommands();
+    if (m_bCloseAfterStop) {
+        // Yes to "Stop cataloguing?" on a close: the program ends at once, asking nothing.
+        m_bCloseAfterStop = false;
+        QDialog::reject();
+    }
+}
+
+void CZuzozavDlg::OnLibraryStatus(const std::string& text) {
+    m_libraryStatus = text;
+    if (m_nRunDepth == 0 && !m_libraryHook.stopping()) {
+        m_session.state().SetStatusText(text);
+    }
+}
+
+void CZuzozavDlg::OnLibraryDone(LibraryExportHook::Outcome outcome, const std::string& message) {
+    m_libraryOutcome.emplace(outcome, message);
+    AtRest();
 }
 
 void CZuzozavDlg::ShowUnreadableCount() {
     CatalogueState& state = m_session.state();
-    if (state.m_bBusy != 0) {
-        return; // the sort is still to come, and comes here when it is done
+    if (state.m_bBusy != 0 || state.m_strStatus == LoadString(IDS_STOPPED)) {
+        return; // the sort is still to come, or the drop was undone and says so
     }
     const std::size_t count = m_session.log().unreadable().size();
     if (count > 0) {
@@ -323,9 +415,13 @@ bool CZuzozavDlg::OnClose() {
 }
 
 void CZuzozavDlg::closeEvent(QCloseEvent* event) {
-    // While the worker sorts, closing is disabled; while a run, an export or a dialog is in
-    // progress, the dialog's lists are in use.
-    if (!m_bCloseEnabled || m_sortWorker.isRunning() || isRunActive()) {
+    if (canStop()) {
+        event->ignore();
+        AskStop(true);
+        return;
+    }
+    // While a run, an export or a dialog is in progress, the dialog's lists are in use.
+    if (m_sortWorker.isRunning() || isRunActive()) {
         event->ignore();
         return;
     }
@@ -343,6 +439,10 @@ void CZuzozavDlg::closeEvent(QCloseEvent* event) {
 }
 
 void CZuzozavDlg::reject() {
+    if (canStop()) {
+        AskStop(false);
+        return;
+    }
     if (m_sortWorker.isRunning() || isRunActive()) {
         return;
     }
@@ -354,6 +454,40 @@ void CZuzozavDlg::reject() {
         }
     }
     QDialog::reject();
+}
+
+void CZuzozavDlg::AskStop(bool close) {
+    if (m_bAskingStop) {
+        return;
+    }
+    CatalogueState& state = m_session.state();
+    const bool pending = state.m_stop.requested() || m_libraryHook.stopping();
+    if (!pending) {
+        m_bAskingStop = true;
+        const MessageBoxAnswer answer = m_prompts.messageBox(
+            StdText(IDS_STOP_QUESTION), StdText(IDS_APP_TITLE), MessageBoxKind::YesNoQuestion);
+        m_bAskingStop = false;
+        if (answer == MessageBoxAnswer::Yes) {
+            m_bCloseAfterStop = m_bCloseAfterStop || close;
+            if (state.m_stop.active()) {
+                state.m_stop.request();
+            } else if (m_libraryHook.isAdding()) {
+                m_libraryHook.stop();
+            }
+        }
+    } else if (close) {
+        m_bCloseAfterStop = true; // already stopping: the window closes once it has
+    }
+    if (m_libraryHook.stopping()) {
+        // The add rolls back before anything else happens: never a half-written library.
+        state.SetStatusText(StdText(m_bCloseAfterStop ? IDS_CLOSING_AFTER_LIBRARY : IDS_STOPPING));
+    }
+    if (m_bSortCompleted) {
+        m_bSortCompleted = false; // held back while the user was asked
+        OnSortComplete();
+    } else {
+        AtRest(); // the work may have ended while the user was asked
+    }
 }
 
 void CZuzozavDlg::OnExit() {
@@ -388,9 +522,12 @@ void CZuzozavDlg::OnExport() {
     if (isRunActive() || !m_session.state().m_bExportEnabled) {
         return;
     }
-    RunScope run(*this);
-    m_session.ExportCatalogue();
-    ShowUnreadableCount();
+    LockCommands();
+    {
+        const RunScope run(*this);
+        m_session.ExportCatalogue();
+    }
+    AtRest();
 }
 
 void CZuzozavDlg::OnOptions() {
@@ -413,7 +550,7 @@ void CZuzozavDlg::OnAbout() {
 
 void CZuzozavDlg::OnFind() {
     if (m_findWindow == nullptr) {
-        m_findWindow = new FindWindow(CatalogueLibrary::DefaultPath(), this);
+        m_findWindow = new FindWindow(CatalogueLibrary::DefaultPath(), &m_store, this);
     } else {
         m_findWindow->refresh(); // catalogues exported since are listed and searched
     }
@@ -423,9 +560,16 @@ void CZuzozavDlg::OnFind() {
 }
 
 void CZuzozavDlg::OnSortComplete() {
-    RunScope run(*this); // the export may follow at once
-    m_session.OnSortComplete();
-    ShowUnreadableCount();
+    if (m_bAskingStop) {
+        // "Stop cataloguing?" is on screen: its answer decides what the sort's end does.
+        m_bSortCompleted = true;
+        return;
+    }
+    {
+        const RunScope run(*this); // the export may follow at once
+        m_session.OnSortComplete();
+    }
+    AtRest();
 }
 
 } // namespace zuzozav

@@ -50,8 +50,10 @@ void LibrarySearchWorker::search(quint64 generation, const QString& pattern) {
         outcome.failed = true;
         outcome.missing = error.kind() == LibraryError::Kind::Missing;
         outcome.error = QString::fromStdString(error.reason());
-        if (error.kind() != LibraryError::Kind::Locked) {
-            closeLibrary(); // opened again by the next search, the file perhaps mended
+        // A search a newer one interrupted keeps the connection for the next; one that
+        // failed on its own opens the library again next time, the file perhaps mended.
+        if (error.kind() != LibraryError::Kind::Locked && !superseded(generation)) {
+            closeLibrary();
         }
     } catch (const std::bad_alloc&) {
         outcome.failed = true;
@@ -68,6 +70,7 @@ void LibrarySearchWorker::run(SearchOutcome& outcome, const QString& pattern) {
         const std::lock_guard lock(m_libraryMutex);
         if (!m_library) {
             m_library = std::make_unique<CatalogueLibrary>(m_path, CatalogueLibrary::Access::Read);
+            m_connectionsOpened.fetch_add(1);
         }
     }
     LibraryQuery query;
@@ -75,6 +78,8 @@ void LibrarySearchWorker::run(SearchOutcome& outcome, const QString& pattern) {
     query.match = pattern.contains(QLatin1Char('*')) || pattern.contains(QLatin1Char('?'))
                       ? LibraryQuery::Match::Glob
                       : LibraryQuery::Match::Substring;
+    // One more than the table shows, to know there are more; SQLite sorts no further.
+    query.limit = kMaxEntries + 1;
     const quint64 generation = outcome.generation;
     m_library->search(query, [&](const DataRecord& record, bool) {
         if (superseded(generation)) {

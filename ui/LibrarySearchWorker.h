@@ -39,7 +39,9 @@ struct SearchOutcome {
 
 /// Searches the library on a thread of its own, on a connection of its own, so that the
 /// window never waits for a query. Each search carries a generation: a newer one makes
-/// the older stop (sqlite3_interrupt) and the older's outcome is never sent.
+/// the older stop (sqlite3_interrupt) and the older's outcome is never sent; the connection
+/// stays open for the newer. A search asks the library for its first kMaxEntries + 1
+/// entries only, which SQLite keeps in order as it goes, never sorting the rest.
 class LibrarySearchWorker : public QObject {
     Q_OBJECT
 
@@ -58,6 +60,9 @@ public:
     /// On the worker's thread: closes the connection, so that the next search opens the
     /// library as it is on disk then.
     void closeLibrary();
+    /// How many times the library was opened (for tests: a search cancelled by a newer one
+    /// keeps the connection).
+    int connectionsOpened() const { return m_connectionsOpened.load(); }
 
 Q_SIGNALS:
     void searched(const zuzozav::SearchOutcome& outcome);
@@ -68,6 +73,7 @@ private:
 
     std::string m_path;
     std::atomic<quint64> m_newest{0};
+    std::atomic<int> m_connectionsOpened{0};
     std::mutex m_libraryMutex; ///< held while the connection is opened, closed or interrupted
     std::unique_ptr<CatalogueLibrary> m_library;
 };

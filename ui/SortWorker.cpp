@@ -43,7 +43,9 @@ void SortWorker::SortWorkerProc() {
     const std::uint32_t start = m_clock->tickCount();
     m_session.SortRecords();
     if (static_cast<std::uint32_t>(m_clock->tickCount() - start) < kMinimumSortMs) {
-        m_clock->sleep(kMinimumSortMs);
+        // A stop the user asks for ends the wait: the listing will not be offered.
+        const RunStop& stop = m_session.state().m_stop;
+        m_clock->sleepUnless(kMinimumSortMs, [&stop] { return stop.requested(); });
     }
     // Queued: the completion runs on the user-interface thread, after the last change to
     // the records. A queued call to an object that is gone is dropped with it.

@@ -15,7 +15,8 @@ class CatalogueSession;
 
 /// Sorts a directory listing's records on a worker thread while the main dialog stays
 /// locked and its status field turns a spinner. The sorting phase lasts at least
-/// kMinimumSortMs: when the sort itself took less, the worker waits that long again.
+/// kMinimumSortMs: when the sort itself took less, the worker waits that long again. A stop
+/// the user asks for (CatalogueState::m_stop) ends the sort and the wait early.
 class SortWorker : public QObject {
     Q_OBJECT
 public:

@@ -167,6 +167,7 @@ void DropTargetTest::report_drop_asks_settings_and_exports_on_command() {
     QVERIFY(script.finished());
     QCOMPARE(MainDialogHarness::ReadAll(exported),
              QByteArray("b.txt\t22\t03/05/24\t14:07:09\tCD01-01\r\n"));
+    QTRY_VERIFY(Idle(h)); // the library add, which follows on its own thread
     QCOMPARE(h.status(), QStringLiteral("Idle"));
     QVERIFY(!h.button("exportButton")->isEnabled());
     QVERIFY(h.opened().isEmpty()); // AutoView off

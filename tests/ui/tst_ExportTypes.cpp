@@ -1,7 +1,8 @@
 // The "Save as type" choice of the export from the main dialog: a data type chosen in the real
 // Save-As dialog writes the file the command line writes for the same tree and settings, the
 // choice is stored and offered again with its extension, automatic export uses it, and a user
-// who keeps the text export finds the profile and the dialog as they were.
+// who keeps the text export finds the profile and the dialog as they were. Built twice:
+// offscreen, and on a real X server (tst_ExportTypes_x).
 
 #include "app/SettingsStore.h"
 #include "export/ExportTarget.h"
@@ -137,6 +138,7 @@ private Q_SLOTS:
 void ExportTypesTest::data_type_chosen_writes_what_the_cli_writes_data() {
     QTest::addColumn<QString>("options");
     QTest::addColumn<ExportFormat>("format");
+    QTest::newRow("listing, text") << QString() << ExportFormat::Text;
     QTest::newRow("listing, JSON Lines") << QString() << ExportFormat::Jsonl;
     QTest::newRow("listing, CSV") << QString() << ExportFormat::Csv;
     QTest::newRow("padded listing of folders, JSON Lines")
@@ -164,12 +166,15 @@ void ExportTypesTest::data_type_chosen_writes_what_the_cli_writes() {
     // The typed name gets the chosen type's extension; the file holds that type's records.
     const QString exported = out.filePath(QStringLiteral("catalogue.") + Extension(format));
     QVERIFY(QFile::exists(exported));
-    QVERIFY(!QFile::exists(out.filePath(QStringLiteral("catalogue.txt"))));
     const QByteArray bytes = MainDialogHarness::ReadAll(exported);
-    QVERIFY(bytes.contains("Sub"));
+    QVERIFY(bytes.contains("Sub") || bytes.contains("SUB"));
     QCOMPARE(bytes, CliExport(h, format, {h.path(QStringLiteral("Data"))}));
     QCOMPARE(h.status(), QStringLiteral("Idle"));
     QCOMPARE(h.dialog().session().state().m_bSaved, 1);
+    if (format == ExportFormat::Text) {
+        return; // the type stored already: the profile stays as it was (below)
+    }
+    QVERIFY(!QFile::exists(out.filePath(QStringLiteral("catalogue.txt"))));
 
     // Stored at once, and read back by a later run of the program.
     QCOMPARE(h.store().GetExportFormat(), static_cast<int>(format));

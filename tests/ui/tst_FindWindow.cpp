@@ -1,8 +1,13 @@
 // The Find window: searching as the user types (a newer pattern's results are the only ones
-// shown), sorting by size and date, copying a path, showing, renaming and removing
-// catalogues, F1, libraries that are missing or unusable, and its opening from the main dialog.
+// shown, the older search cancelled on the same connection; the first 10,000 in the library's
+// order), sorting by size and date, copying a path, showing, renaming and removing catalogues
+// (on a worker, and only the catalogue the window listed), columns that fit at the first size
+// and widths kept in the settings, F1, libraries that are missing or unusable, and its opening
+// from the main dialog. Built twice: offscreen, and on a real X server (tst_FindWindow_x).
 
+#include "app/SettingsStore.h"
 #include "library/CatalogueLibrary.h"
+#include "library/LibraryQuery.h"
 #include "library/LibraryTestRecords.h"
 #include "support/DialogTestSupport.h"
 #include "support/MainDialogHarness.h"
@@ -17,6 +22,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -73,6 +79,14 @@ public:
         return library.catalogues();
     }
 
+    /// Runs sql on the library file as another program would.
+    void execute(const char* sql) const {
+        sqlite3* db = nullptr;
+        sqlite3_open(m_path.c_str(), &db);
+        sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
 private:
     QTemporaryDir m_folder;
     std::string m_path;
@@ -80,10 +94,13 @@ private:
 
 class ShownFind {
 public:
-    explicit ShownFind(const TestLibrary& library)
-        : window(std::make_unique<FindWindow>(library.path())) {
+    explicit ShownFind(const TestLibrary& library, SettingsStore* settings = nullptr)
+        : window(std::make_unique<FindWindow>(library.path(), settings)) {
         window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        // With no window manager, a real X server activates nothing by itself.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTRY_VERIFY(!window->libraryBusy()); // the list of catalogues, read on the worker
     }
 
     QLineEdit* pattern() const { return window->findChild<QLineEdit*>("findPattern"); }
@@ -96,16 +113,7 @@ public:
         return waitForResults();
     }
     bool waitForResults() {
-        QSignalSpy shown(window.get(), &FindWindow::resultsShown);
-        const quint64 newest = window->generation();
-        return QTest::qWaitFor([&] {
-            for (const QList<QVariant>& arguments : shown) {
-                if (arguments.at(0).toULongLong() == newest) {
-                    return true;
-                }
-            }
-            return false;
-        });
+        return QTest::qWaitFor([&] { return window->shownGeneration() == window->generation(); });
     }
 
     QStringList column(int column) const {
@@ -166,6 +174,10 @@ private Q_SLOTS:
     void show_catalogue_tells_name_date_paths_and_counts();
     void rename_catalogue();
     void remove_catalogue_asks_first();
+    void changing_a_catalogue_gone_or_replaced_since_changes_nothing_data();
+    void changing_a_catalogue_gone_or_replaced_since_changes_nothing();
+    void columns_fit_at_the_first_size();
+    void column_widths_are_kept_in_the_settings();
     void missing_library_is_told_and_not_created();
     void unusable_library_is_named_and_left_alone_data();
     void unusable_library_is_named_and_left_alone();
@@ -215,13 +227,33 @@ void FindWindowTest::only_the_newest_pattern_s_results_are_shown() {
     QCOMPARE(shown.column(FindWindow::ColumnName),
              QStringList({"x19999", "x199990", "x199991", "x199992", "x199993", "x199994",
                           "x199995", "x199996", "x199997", "x199998", "x199999"}));
+    // The searches cancelled on the way kept the worker's one connection.
+    QCOMPARE(shown.window->worker().connectionsOpened(), 1);
 
-    // A pattern that matches more than the table takes says so.
+    // A pattern that matches more than the table takes says so, and shows the first the
+    // library gives, in its order.
     shown.pattern()->clear();
     QVERIFY(shown.type(QStringLiteral("x")));
     QCOMPARE(shown.window->results()->rowCount(), LibrarySearchWorker::kMaxEntries);
     QVERIFY2(shown.window->message().startsWith(QStringLiteral("More than")),
              qPrintable(shown.window->message()));
+    LibraryQuery query;
+    query.match = LibraryQuery::Match::Substring;
+    query.pattern = "x";
+    QList<QByteArray> first;
+    CatalogueLibrary reader(library.path(), CatalogueLibrary::Access::Read);
+    reader.search(query, [&](const DataRecord& record, bool) {
+        if (first.size() < LibrarySearchWorker::kMaxEntries) {
+            first.append(QByteArray(record.path.data(), qsizetype(record.path.size())));
+        }
+    });
+    QList<QByteArray> shownPaths;
+    const QAbstractItemModel* model = shown.window->results();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        shownPaths.append(model->index(row, 0).data(FindWindow::kPathRole).toByteArray());
+    }
+    QCOMPARE(shownPaths, first);
+    QCOMPARE(shown.window->worker().connectionsOpened(), 1);
 }
 
 void FindWindowTest::stale_outcome_never_replaces_newer_results() {
@@ -316,7 +348,7 @@ void FindWindowTest::rename_catalogue() {
         input->accept();
     });
     shown.window->findChild<QPushButton*>("renameCatalogueButton")->click();
-    QTRY_VERIFY(script.finished());
+    QTRY_VERIFY(script.finished() && !shown.window->libraryBusy());
     QCOMPARE(library.catalogues().at(1).name, std::string("Holiday photos"));
     QCOMPARE(shown.list()->topLevelItem(1)->text(0), QStringLiteral("Holiday photos"));
     // The results are searched again; a report's entries still show their medium.
@@ -341,11 +373,156 @@ void FindWindowTest::remove_catalogue_asks_first() {
 
     script.pressInMessageBox(QMessageBox::Yes);
     remove->click();
-    QTRY_VERIFY(script.finished());
+    QTRY_VERIFY(script.finished() && !shown.window->libraryBusy());
     QCOMPARE(library.catalogues().size(), std::size_t(1));
     QCOMPARE(shown.list()->topLevelItemCount(), 1);
     QVERIFY(shown.waitForResults());
     QCOMPARE(shown.column(FindWindow::ColumnName), QStringList({"IMG_9.png"}));
+}
+
+void FindWindowTest::changing_a_catalogue_gone_or_replaced_since_changes_nothing_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("since");
+    for (const char* change : {"rename", "remove"}) {
+        QTest::addRow("%s, gone", change) << change << "gone";
+        QTest::addRow("%s, replaced", change) << change << "replaced";
+    }
+}
+
+void FindWindowTest::changing_a_catalogue_gone_or_replaced_since_changes_nothing() {
+    QFETCH(QString, change);
+    QFETCH(QString, since);
+    TestLibrary library;
+    library.fill();
+    ShownFind shown(library);
+    shown.chooseCatalogue(1);
+    const std::int64_t id = library.catalogues().at(1).id;
+    // Another program, after the window listed the catalogues: the second is forgotten, or
+    // its number now names a catalogue made at another time.
+    const std::string sql =
+        since == QLatin1String("gone")
+            ? "DELETE FROM catalogues WHERE id = " + std::to_string(id)
+            : "UPDATE catalogues SET made = made + 86400 WHERE id = " + std::to_string(id);
+    library.execute(sql.c_str());
+    const std::vector<LibraryCatalogue> before = library.catalogues();
+
+    maintest::ModalScript script;
+    if (change == QLatin1String("rename")) {
+        script.then([](QWidget* modal) {
+            auto* input = qobject_cast<QInputDialog*>(modal);
+            QVERIFY(input != nullptr);
+            input->setTextValue(QStringLiteral("Not this one"));
+            input->accept();
+        });
+    } else {
+        script.pressInMessageBox(QMessageBox::Yes);
+    }
+    script.pressInMessageBox(QMessageBox::Ok); // what the window says
+    shown.window
+        ->findChild<QPushButton*>(change == QLatin1String("rename") ? "renameCatalogueButton"
+                                                                    : "removeCatalogueButton")
+        ->click();
+    QTRY_VERIFY(script.finished() && !shown.window->libraryBusy());
+    const QString told = script.messages().last();
+    QVERIFY2(told.contains(QStringLiteral("DVD 7")) &&
+                 told.contains(since == QLatin1String("gone") ? QStringLiteral("no longer")
+                                                              : QStringLiteral("not the one")),
+             qPrintable(told));
+    const std::vector<LibraryCatalogue> after = library.catalogues();
+    QCOMPARE(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        QCOMPARE(after[i].name, before[i].name);
+    }
+    // The list is read again: it shows the library as it is now.
+    QCOMPARE(shown.list()->topLevelItemCount(), static_cast<int>(after.size()));
+}
+
+void FindWindowTest::columns_fit_at_the_first_size() {
+    TestLibrary library;
+    library.fill();
+    {
+        // An entry deep down, whose path is far wider than its column.
+        std::string deep = "/data";
+        for (int level = 0; level < 12; ++level) {
+            deep += "/a rather long folder name " + std::to_string(level);
+        }
+        CatalogueLibrary writer(library.path(), CatalogueLibrary::Access::Write);
+        writer.add(
+            {TestAddition({{deep + "/IMG_deep.jpg", FileType::File, 123456789012, 1700000000, {}}},
+                          false, "/data")});
+    }
+    ShownFind shown(library);
+    // Inside a 1280 x 800 screen with room for a panel and the title bar, and inside the
+    // screen it is on.
+    const QRect frame = shown.window->frameGeometry();
+    QVERIFY2(frame.width() <= 1280 && frame.height() <= 800 - 80,
+             qPrintable(QStringLiteral("%1 x %2").arg(frame.width()).arg(frame.height())));
+    const QRect screen = shown.window->screen()->availableGeometry();
+    if (screen.width() >= 1280 && screen.height() >= 800 - 80) {
+        QVERIFY(screen.contains(frame));
+    }
+
+    QVERIFY(shown.type(QStringLiteral("img")));
+    QTableView* table = shown.table();
+    const QAbstractItemView& view = *table;
+    // Every column in view without scrolling sideways; size and date whole.
+    int total = 0;
+    for (int column = 0; column < FindWindow::ColumnCount; ++column) {
+        total += table->columnWidth(column);
+    }
+    QVERIFY2(total <= table->viewport()->width(),
+             qPrintable(QStringLiteral("%1 > %2").arg(total).arg(table->viewport()->width())));
+    for (const int column : {int(FindWindow::ColumnSize), int(FindWindow::ColumnDate)}) {
+        QVERIFY2(table->columnWidth(column) >= view.sizeHintForColumn(column),
+                 qPrintable(QString::number(column)));
+    }
+    QVERIFY(!table->wordWrap());
+    QCOMPARE(table->textElideMode(), Qt::ElideMiddle);
+    // The deep entry's folder is cut in the middle; its whole path is the tooltip.
+    const QAbstractItemModel* model = shown.window->results();
+    int deepRow = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->index(row, FindWindow::ColumnName).data().toString() ==
+            QLatin1String("IMG_deep.jpg")) {
+            deepRow = row;
+        }
+    }
+    QVERIFY(deepRow >= 0);
+    const QString folder = model->index(deepRow, FindWindow::ColumnFolder).data().toString();
+    QVERIFY(table->fontMetrics().horizontalAdvance(folder) >
+            table->columnWidth(FindWindow::ColumnFolder));
+    QCOMPARE(model->index(deepRow, FindWindow::ColumnFolder).data(Qt::ToolTipRole).toString(),
+             folder + QStringLiteral("/IMG_deep.jpg"));
+
+    // The catalogue list: the date each was made whole, and room for the names.
+    QTreeWidget* list = shown.list();
+    const QAbstractItemView& listView = *list;
+    QVERIFY(list->columnWidth(FindWindow::ListColumnMade) >=
+            listView.sizeHintForColumn(FindWindow::ListColumnMade));
+    QVERIFY(list->columnWidth(FindWindow::ListColumnEntries) >=
+            listView.sizeHintForColumn(FindWindow::ListColumnEntries));
+    QVERIFY(list->columnWidth(FindWindow::ListColumnName) >=
+            list->fontMetrics().horizontalAdvance(list->topLevelItem(0)->text(0)));
+}
+
+void FindWindowTest::column_widths_are_kept_in_the_settings() {
+    TestLibrary library;
+    library.fill();
+    const QTemporaryDir folder;
+    SettingsStore settings(folder.filePath(QStringLiteral("zuzozav.INI")).toStdString());
+    {
+        ShownFind shown(library, &settings);
+        shown.table()->setColumnWidth(FindWindow::ColumnName, 333);
+        shown.list()->setColumnWidth(FindWindow::ListColumnMade, 222);
+        shown.window->close();
+    }
+    QVERIFY(settings.GetProfileString("Find Window", "ResultColumnWidths").find("333") !=
+            std::string::npos);
+    // Read back from the file, as the next start of the program does.
+    SettingsStore again(settings.path());
+    ShownFind shown(library, &again);
+    QCOMPARE(shown.table()->columnWidth(FindWindow::ColumnName), 333);
+    QCOMPARE(shown.list()->columnWidth(FindWindow::ListColumnMade), 222);
 }
 
 void FindWindowTest::missing_library_is_told_and_not_created() {
@@ -406,6 +583,7 @@ void FindWindowTest::f1_opens_the_find_topic() {
 void FindWindowTest::find_button_and_ctrl_f_open_the_window() {
     maintest::MainDialogHarness h;
     h.dialog().show();
+    h.dialog().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&h.dialog()));
     QPushButton* find = h.button("findButton");
     QVERIFY(find != nullptr);
@@ -425,8 +603,8 @@ void FindWindowTest::find_button_and_ctrl_f_open_the_window() {
     QTest::keyClick(&h.dialog(), Qt::Key_F, Qt::ControlModifier);
     QCOMPARE(h.dialog().findWindow(), window);
     QTRY_VERIFY(window->isVisible());
-    QVERIFY2(window->message().startsWith(QStringLiteral("There is no library yet")),
-             qPrintable(window->message()));
+    QTRY_VERIFY2(window->message().startsWith(QStringLiteral("There is no library yet")),
+                 qPrintable(window->message()));
 }
 
 ZUZOZAV_UI_TEST_MAIN(FindWindowTest)

@@ -1,6 +1,9 @@
 // Every catalogue the desktop program exports, by hand or automatically, goes into the
 // catalogue library when the Options box is on, and never when it is off; a library that
 // cannot take it gives one message and leaves both the export and the library file as they were.
+// The add runs on a worker: while another program writes to the library it waits, saying so,
+// with the window answering; closing meanwhile asks, then waits for the library to be written
+// or left as it was before the program ends.
 
 #include "app/SettingsStore.h"
 #include "library/CatalogueLibrary.h"
@@ -12,8 +15,11 @@
 
 #include <QFile>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace zuzozav;
 using maintest::MainDialogHarness;
@@ -63,6 +69,48 @@ void DropAndExport(MainDialogHarness& h, ModalScript& script, const QString& tar
     QTRY_VERIFY(script.finished() && Idle(h));
 }
 
+/// Another program in the middle of writing to the library: it holds the write lock from
+/// construction until release().
+class OtherWriter {
+public:
+    OtherWriter() {
+        { CatalogueLibrary made(CatalogueLibrary::DefaultPath(), CatalogueLibrary::Access::Write); }
+        sqlite3_open(CatalogueLibrary::DefaultPath().c_str(), &m_db);
+        m_locked = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~OtherWriter() {
+        release();
+        sqlite3_close(m_db);
+    }
+    OtherWriter(const OtherWriter&) = delete;
+    OtherWriter& operator=(const OtherWriter&) = delete;
+
+    bool locked() const { return m_locked; }
+    void release() {
+        if (m_locked) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            m_locked = false;
+        }
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_locked = false;
+};
+
+/// Drops the tree and has the export written, then waits while the add that follows is held
+/// by writer: the window shows what it waits for.
+void ExportWhileAnotherWrites(MainDialogHarness& h, ModalScript& script, const QString& target) {
+    h.dialog().show();
+    QVERIFY(h.dropFiles({h.path(QStringLiteral("Disc"))}).dropAccepted);
+    QTRY_VERIFY(Idle(h));
+    script.saveAs(target);
+    h.button("exportButton")->click();
+    QTRY_VERIFY(script.finished());
+    QVERIFY(QFile::exists(target));
+    QTRY_COMPARE(h.status(), QStringLiteral("Adding to the library ..."));
+}
+
 } // namespace
 
 class LibraryExportTest : public QObject {
@@ -76,6 +124,8 @@ private Q_SLOTS:
     void box_off_adds_nothing();
     void drop_kept_out_by_the_unsaved_question_does_not_rename_the_paths();
     void library_that_is_no_library_gives_one_message_and_keeps_the_export();
+    void add_waits_for_another_writer_with_the_window_answering();
+    void closing_while_adding_waits_for_the_library_then_ends();
 };
 
 void LibraryExportTest::export_adds_the_catalogue_data() {
@@ -189,6 +239,62 @@ void LibraryExportTest::library_that_is_no_library_gives_one_message_and_keeps_t
     QVERIFY2(exported.contains("Summary:"), exported.constData());
     // Nothing more happens for the catalogue: the dialog is at rest.
     QCOMPARE(h.status(), QStringLiteral("Idle"));
+}
+
+void LibraryExportTest::add_waits_for_another_writer_with_the_window_answering() {
+    MainDialogHarness h(QStringLiteral("[Options]\nExportData=0\nAutoView=0\n"));
+    MakeTree(h);
+    const QTemporaryDir out;
+    ModalScript script(&h.dialog());
+    OtherWriter writer;
+    QVERIFY(writer.locked());
+    ExportWhileAnotherWrites(h, script, out.filePath(QStringLiteral("catalogue.txt")));
+    // Waiting, the window answers (this test's timers run) and is busy: drops refused,
+    // the commands locked but Exit and Help.
+    QTest::qWait(100);
+    QVERIFY(h.dialog().isRunActive());
+    QVERIFY(!h.dialog().CanAcceptDrop());
+    QVERIFY(!h.button("optionsButton")->isEnabled());
+    QVERIFY(h.button("exitButton")->isEnabled());
+    QVERIFY(h.button("helpButton")->isEnabled());
+    QCOMPARE(h.status(), QStringLiteral("Adding to the library ..."));
+
+    writer.release();
+    QTRY_VERIFY(Idle(h));
+    QCOMPARE(h.status(), QStringLiteral("Idle"));
+    QCOMPARE(script.messages(), QStringList());
+    QCOMPARE(Catalogues().size(), std::size_t(1));
+    QVERIFY(h.dialog().CanAcceptDrop());
+}
+
+void LibraryExportTest::closing_while_adding_waits_for_the_library_then_ends() {
+    MainDialogHarness h(QStringLiteral("[Options]\nExportData=0\nAutoView=0\n"));
+    MakeTree(h);
+    const QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("catalogue.txt"));
+    ModalScript script(&h.dialog());
+    OtherWriter writer;
+    QVERIFY(writer.locked());
+    ExportWhileAnotherWrites(h, script, target);
+    QSignalSpy finished(&h.dialog(), &QDialog::finished);
+
+    script.pressInMessageBox(QMessageBox::Yes); // "Stop cataloguing?"
+    QVERIFY(!h.dialog().close());
+    QTRY_VERIFY(script.finished());
+    QCOMPARE(script.messages().last(),
+             QStringLiteral("Zuzozav|Stop cataloguing?|%1").arg(int(QMessageBox::Question)));
+    // Never a half-written library: the window stays, saying what it waits for.
+    QCOMPARE(h.status(),
+             QStringLiteral("Closing once the library is written or left as it was ..."));
+    QTest::qWait(100);
+    QCOMPARE(finished.count(), 0);
+
+    writer.release();
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(!h.dialog().isRunActive());
+    // The add was given up: the library as it was, the export whole.
+    QCOMPARE(Catalogues().size(), std::size_t(0));
+    QVERIFY(MainDialogHarness::ReadAll(target).contains("Summary:"));
 }
 
 ZUZOZAV_UI_TEST_MAIN(LibraryExportTest)

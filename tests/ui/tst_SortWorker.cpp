@@ -1,6 +1,7 @@
 // The sort worker and the states of the catalogue as the main dialog shows them: Empty,
 // Working, Sorting and Holding data, with the commands each one enables; the spinner; the
-// 2000 ms rule; and a dialog that cannot end while the worker runs.
+// 2000 ms rule; and a dialog that, while the worker runs, asks before it stops the sort and
+// ends only once the worker has.
 
 #include "platform/ExitSignals.h"
 #include "session/CatalogueSession.h"
@@ -30,7 +31,8 @@ private Q_SLOTS:
     void spinner_starts_at_slash_and_cycles();
     void state_table_data();
     void state_table();
-    void sorting_refuses_close_and_escape();
+    void sorting_asks_before_it_is_stopped_data();
+    void sorting_asks_before_it_is_stopped();
     void spinner_continues_across_sorts();
     void quick_sort_waits_the_full_minimum();
     void sort_thread_leaves_the_exit_signals_to_the_main_thread();
@@ -49,7 +51,8 @@ struct StateView {
     int saved;
     int accepting;
     bool exportEnabled;
-    bool othersEnabled; // Exit, Options, View Log, About and the window-menu About item
+    bool othersEnabled; // Options, View Log, About and the window-menu About item
+    bool exitEnabled;
     bool helpEnabled;
 
     bool operator==(const StateView&) const = default;
@@ -59,7 +62,7 @@ StateView Observe(MainDialogHarness& h) {
     const CatalogueState& state = h.dialog().session().state();
     bool others = true;
     bool anyOther = false;
-    for (const char* name : {"exitButton", "optionsButton", "viewLogButton", "aboutButton"}) {
+    for (const char* name : {"optionsButton", "viewLogButton", "aboutButton"}) {
         others = others && h.button(name)->isEnabled();
         anyOther = anyOther || h.button(name)->isEnabled();
     }
@@ -67,18 +70,23 @@ StateView Observe(MainDialogHarness& h) {
     if (others != anyOther || menu != others) {
         qWarning("the commands are partly enabled");
     }
-    return {state.m_bBusy,           state.m_bSaved,
-            state.m_bAcceptingDrops, h.button("exportButton")->isEnabled(),
-            others && menu,          h.button("helpButton")->isEnabled()};
+    return {state.m_bBusy,
+            state.m_bSaved,
+            state.m_bAcceptingDrops,
+            h.button("exportButton")->isEnabled(),
+            others && menu,
+            h.button("exitButton")->isEnabled(),
+            h.button("helpButton")->isEnabled()};
 }
 
 QString Describe(const StateView& v) {
-    return QStringLiteral("busy %1 saved %2 accepting %3 export %4 others %5 help %6")
+    return QStringLiteral("busy %1 saved %2 accepting %3 export %4 others %5 exit %6 help %7")
         .arg(v.busy)
         .arg(v.saved)
         .arg(v.accepting)
         .arg(v.exportEnabled)
         .arg(v.othersEnabled)
+        .arg(v.exitEnabled)
         .arg(v.helpEnabled);
 }
 
@@ -111,11 +119,14 @@ void SortWorkerTest::spinner_starts_at_slash_and_cycles() {
 void SortWorkerTest::state_table_data() {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("Empty") << "Empty" << Describe({0, 1, 1, false, true, true});
-    QTest::newRow("Working") << "Working" << Describe({1, 1, 1, false, true, true});
-    QTest::newRow("Sorting") << "Sorting" << Describe({1, 0, 0, false, false, true});
-    QTest::newRow("Holding data") << "Holding data" << Describe({0, 0, 1, true, true, true});
-    QTest::newRow("Empty after export") << "Exported" << Describe({0, 1, 1, false, true, true});
+    // While work goes on the commands are locked, but for Help and for Exit, which asks
+    // whether to stop it.
+    QTest::newRow("Empty") << "Empty" << Describe({0, 1, 1, false, true, true, true});
+    QTest::newRow("Working") << "Working" << Describe({1, 1, 1, false, false, true, true});
+    QTest::newRow("Sorting") << "Sorting" << Describe({1, 0, 0, false, false, true, true});
+    QTest::newRow("Holding data") << "Holding data" << Describe({0, 0, 1, true, true, true, true});
+    QTest::newRow("Empty after export")
+        << "Exported" << Describe({0, 1, 1, false, true, true, true});
 }
 
 void SortWorkerTest::state_table() {
@@ -147,7 +158,7 @@ void SortWorkerTest::state_table() {
         QVERIFY(h.dropFiles({h.path(QStringLiteral("Data/Empty"))}).dropAccepted);
         QTRY_VERIFY(script.finished() && Idle(h));
         // Back to the flags of Empty, the wait cursor gone.
-        QCOMPARE(Describe(Observe(h)), Describe({0, 1, 1, false, true, true}));
+        QCOMPARE(Describe(Observe(h)), Describe({0, 1, 1, false, true, true, true}));
         QVERIFY(QApplication::overrideCursor() == nullptr);
     } else if (state == QLatin1String("Sorting")) {
         h.clock().close();
@@ -170,6 +181,7 @@ void SortWorkerTest::state_table() {
             script.saveAs(h.path(QStringLiteral("out.txt")));
             h.button("exportButton")->click();
             QVERIFY(script.finished());
+            QTRY_VERIFY(Idle(h)); // the library add, on its own thread
             QCOMPARE(h.status(), QStringLiteral("Idle"));
         }
         seen = Describe(Observe(h));
@@ -177,32 +189,59 @@ void SortWorkerTest::state_table() {
     QCOMPARE(seen, expected);
 }
 
-void SortWorkerTest::sorting_refuses_close_and_escape() {
+void SortWorkerTest::sorting_asks_before_it_is_stopped_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Escape") << "Escape";
+    QTest::newRow("Exit") << "Exit";
+    QTest::newRow("close") << "close";
+}
+
+void SortWorkerTest::sorting_asks_before_it_is_stopped() {
+    QFETCH(QString, how);
     MainDialogHarness h(kListingOff);
     MakeTree(h);
-    h.dialog().open();
+    h.dialog().show();
     QVERIFY(QTest::qWaitForWindowActive(&h.dialog()));
     h.clock().close();
     QVERIFY(h.dropFiles({h.path(QStringLiteral("Data"))}).dropAccepted);
     QTRY_VERIFY(h.clock().waiting());
-
     QSignalSpy finished(&h.dialog(), &QDialog::finished);
-    ModalScript script(&h.dialog());
-    QVERIFY(!h.dialog().close()); // no question either: Close is greyed
-    QTest::keyClick(&h.dialog(), Qt::Key_Escape);
-    h.dialog().reject();
-    QTest::qWait(20);
-    QCOMPARE(finished.count(), 0);
-    QVERIFY(h.dialog().isVisible());
-    QVERIFY(script.windows().isEmpty());
+    const auto ask = [&] {
+        if (how == QLatin1String("Escape")) {
+            QTest::keyClick(&h.dialog(), Qt::Key_Escape);
+        } else if (how == QLatin1String("Exit")) {
+            QVERIFY(h.button("exitButton")->isEnabled());
+            h.button("exitButton")->click();
+        } else {
+            h.dialog().close();
+        }
+    };
 
-    h.clock().open();
-    QTRY_VERIFY(Idle(h));
-    // Unlocked again: closing now asks about the unsaved listing.
+    // No: the sort goes on, and nothing else is asked.
+    ModalScript script(&h.dialog());
+    script.pressInMessageBox(QMessageBox::No);
+    ask();
+    QTRY_VERIFY(script.finished());
+    QCOMPARE(script.messages(),
+             QStringList{
+                 QStringLiteral("Zuzozav|Stop cataloguing?|%1").arg(int(QMessageBox::Question))});
+    QVERIFY(h.dialog().sortWorker().isRunning());
+    QCOMPARE(finished.count(), 0);
+
+    // Yes: the sort ends without its wait, the drop is undone, the window takes drops again;
+    // a close then ends the program, without the unsaved-data question (the drop is gone).
     script.pressInMessageBox(QMessageBox::Yes);
-    QVERIFY(h.dialog().close());
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(script.messages().size(), 1);
+    ask();
+    QTRY_VERIFY(script.finished() && Idle(h));
+    QCOMPARE(script.messages().size(), 2);
+    QCOMPARE(h.status(), QStringLiteral("Stopped"));
+    const CatalogueState& state = h.dialog().session().state();
+    QVERIFY(state.m_arrFolderRecords.empty());
+    QCOMPARE(state.m_bSaved, 1);
+    QVERIFY(!h.button("exportButton")->isEnabled());
+    QVERIFY(h.dialog().CanAcceptDrop());
+    h.clock().open();
+    QCOMPARE(finished.count(), how == QLatin1String("Escape") ? 0 : 1);
 }
 
 void SortWorkerTest::spinner_continues_across_sorts() {

@@ -170,7 +170,9 @@ void UnreadablePartsTest::listing_says_how_many_and_view_log_names_each() {
                  "/DATA/NAMESONLY\r\n\r\n"
                  "FOLDER IS EMPTY\r\n"
                  "\r\nSummary: 3 Folder(s), 1 File(s)\t1 Bytes");
-    // Exported and cleared, the window still says what the last drop missed.
+    // Exported and cleared (and added to the library, on its own thread), the window still
+    // says what the last drop missed.
+    QTRY_VERIFY(Idle(h));
     QCOMPARE(h.dialog().session().state().m_bSaved, 1);
     QCOMPARE(h.status(), kThreeUnreadable);
     QCOMPARE(SortedTail(ViewLogText(h), 0), tree.lines());

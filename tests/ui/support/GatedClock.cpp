@@ -1,5 +1,6 @@
 #include "support/GatedClock.h"
 
+#include <chrono>
 #include <pthread.h>
 
 namespace maintest {
@@ -10,6 +11,17 @@ void GatedClock::sleep(std::uint32_t ms) {
     pthread_sigmask(SIG_BLOCK, nullptr, &m_sleeperMask);
     m_waiting = true;
     m_opened.wait(lock, [this] { return !m_closed; });
+    m_waiting = false;
+}
+
+void GatedClock::sleepUnless(std::uint32_t ms, const std::function<bool()>& stopped) {
+    std::unique_lock lock(m_mutex);
+    m_sleeps.push_back(ms);
+    pthread_sigmask(SIG_BLOCK, nullptr, &m_sleeperMask);
+    m_waiting = true;
+    while (m_closed && !stopped()) {
+        m_opened.wait_for(lock, std::chrono::milliseconds(5));
+    }
     m_waiting = false;
 }
 

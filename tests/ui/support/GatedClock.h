@@ -20,6 +20,8 @@ public:
     std::uint32_t tickCount() override { return 1000; }
     /// Notes ms, then waits while the gate is closed.
     void sleep(std::uint32_t ms) override;
+    /// The same, but the gate also opens for a sleeper once stopped() holds.
+    void sleepUnless(std::uint32_t ms, const std::function<bool()>& stopped) override;
 
     /// Sleeps from now on wait until open() is called.
     void close();

@@ -4,6 +4,10 @@
 // display or desktop session, the offscreen platform, C.UTF-8, UTC as a POSIX rule; see
 // IsolatedEnvironment), so that dates in export files are known and nothing of the machine's
 // or the user's settings leaks in, then the QTest run.
+//
+// Built with ZUZOZAV_UI_TEST_ON_XVFB, the same tests run on a real X server of their own
+// (XvfbServer) through Qt's xcb plugin instead; where none can be started the program says
+// why on a line beginning "SKIP" and ends with status 0, and ctest counts it as skipped.
 
 #include "support/IsolatedEnvironment.h"
 
@@ -11,12 +15,52 @@
 #include <QTest>
 
 #include <clocale>
+#include <cstdio>
+
+#ifdef ZUZOZAV_UI_TEST_ON_XVFB
+#include "support/XvfbServer.h"
+
+namespace xtest {
+
+/// Starts the X server and points Qt at it; false, having said why, when there is none.
+inline bool UseOwnXServer(XvfbServer& server) {
+    QString reason = XvfbServer::MissingPart();
+    if (reason.isEmpty() && !server.Start()) {
+        reason = QStringLiteral("Xvfb could not be started: ") + server.error();
+    }
+    if (!reason.isEmpty()) {
+        std::printf("SKIP   : no real X server for this test: %s\n", qPrintable(reason));
+        return false;
+    }
+    qputenv("DISPLAY", server.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    // No session bus, as on a machine without one: with a display and no bus address,
+    // libdbus would start a bus of its own on the test's X server.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + qgetenv("XDG_RUNTIME_DIR") + "/no-bus");
+    return true;
+}
+
+} // namespace xtest
+
+#define ZUZOZAV_UI_TEST_DISPLAY                                                                    \
+    xtest::XvfbServer server;                                                                      \
+    if (!xtest::UseOwnXServer(server)) {                                                           \
+        return 0;                                                                                  \
+    }
+#else
+#define ZUZOZAV_UI_TEST_DISPLAY
+#endif
 
 #define ZUZOZAV_UI_TEST_MAIN(TestClass)                                                            \
     int main(int argc, char** argv) {                                                              \
         const zuzozav::test::IsolatedEnvironment environment;                                      \
         std::setlocale(LC_ALL, "");                                                                \
-        QApplication application(argc, argv);                                                      \
-        TestClass test;                                                                            \
-        return QTest::qExec(&test, argc, argv);                                                    \
+        ZUZOZAV_UI_TEST_DISPLAY                                                                    \
+        int status = 0;                                                                            \
+        {                                                                                          \
+            QApplication application(argc, argv);                                                  \
+            TestClass test;                                                                        \
+            status = QTest::qExec(&test, argc, argv);                                              \
+        }                                                                                          \
+        return status;                                                                             \
     }
