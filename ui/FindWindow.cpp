@@ -537,10 +537,9 @@ void FindWindow::changeCatalogue(const LibraryCatalogue& shown,
                      change = std::move(change)](LibraryWorker& worker) -> LibraryWorker::Answer {
         ChangeOutcome outcome;
         try {
-            // Writing opens an existing library only: the window never makes one. It may
+            // Updating opens an existing library only: the window never makes one. It may
             // wait here for another program that writes to the library.
-            CatalogueLibrary reader(path, CatalogueLibrary::Access::Read);
-            CatalogueLibrary library(path, CatalogueLibrary::Access::Write);
+            CatalogueLibrary library(path, CatalogueLibrary::Access::Update);
             const LibraryWorker::InUse inUse(worker, library);
             const std::vector<LibraryCatalogue> now = library.catalogues();
             const auto same = std::find_if(now.begin(), now.end(), [&](const LibraryCatalogue& c) {
