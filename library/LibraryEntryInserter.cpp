@@ -71,6 +71,13 @@ std::int64_t LibraryEntryInserter::folderOf(std::string_view folderPath) {
     m_insertFolder.step();
     m_insertFolder.reset();
     m_lastFolderId = sqlite3_last_insert_rowid(m_db);
+    // Records come folder by folder, so a folder met long ago is seldom met again: the
+    // paths remembered are forgotten now and then, so their room does not grow with the
+    // catalogue. A folder met again after that gets a second row of the same path, which
+    // every reader takes as the first.
+    if (m_folders.size() >= kFoldersRemembered) {
+        m_folders.clear();
+    }
     m_folders.emplace(m_lastFolder, m_lastFolderId);
     return m_lastFolderId;
 }

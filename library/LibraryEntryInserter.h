@@ -50,6 +50,8 @@ public:
 private:
     std::int64_t folderOf(std::string_view folderPath);
 
+    static constexpr std::size_t kFoldersRemembered = 65536;
+
     sqlite3* m_db;
     SqliteStatement m_insertFolder;
     SqliteStatement m_insert;

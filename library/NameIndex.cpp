@@ -186,21 +186,70 @@ std::vector<NameIndex::Range> NameIndex::JoinedRanges(const std::vector<Segment>
     return joined;
 }
 
+namespace {
+
+// The lists of one trigram from several segments joined, less the ids dropFirst to
+// dropLast, into bytes; returns how many ids. Where the segments lie one wholly below the
+// next (in order), the ids are passed through as they are read; otherwise (ranges that
+// interleave after ids were given again) they are gathered in ids and sorted.
+std::int64_t joinLists(const std::vector<std::string_view>& lists, bool inOrder,
+                       std::int64_t dropFirst, std::int64_t dropLast,
+                       std::vector<std::int64_t>& ids, std::string& bytes) {
+    const auto dropped = [&](std::int64_t id) { return id >= dropFirst && id <= dropLast; };
+    bytes.clear();
+    if (inOrder) {
+        std::int64_t count = 0;
+        std::int64_t previous = 0;
+        for (std::string_view list : lists) {
+            PostingList::Reader reader(list);
+            for (std::int64_t id = 0; reader.next(id);) {
+                if (!dropped(id)) {
+                    PostingList::AppendNumber(bytes, static_cast<std::uint64_t>(id - previous));
+                    previous = id;
+                    ++count;
+                }
+            }
+        }
+        return count;
+    }
+    ids.clear();
+    for (std::string_view list : lists) {
+        PostingList::DecodeInto(list, ids);
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    ids.erase(std::remove_if(ids.begin(), ids.end(), dropped), ids.end());
+    bytes = PostingList::Encode(ids);
+    return static_cast<std::int64_t>(ids.size());
+}
+
+} // namespace
+
 void NameIndex::Rewrite(sqlite3* db, const std::vector<Segment>& segments, std::int64_t dropFirst,
                         std::int64_t dropLast) {
     const std::vector<Range> ranges = JoinedRanges(segments, dropFirst, dropLast);
     const std::int64_t merged = ranges.empty() ? -1 : NewSegment(db, ranges);
+    std::vector<Segment> ordered = segments;
+    std::sort(ordered.begin(), ordered.end(),
+              [](const Segment& a, const Segment& b) { return a.first < b.first; });
+    const bool inOrder =
+        std::adjacent_find(ordered.begin(), ordered.end(), [](const Segment& a, const Segment& b) {
+            return a.last >= b.first;
+        }) == ordered.end();
     // One cursor per segment, each in order of trigram: the lists of one trigram are
-    // joined as the cursors pass it.
+    // joined as the cursors pass it, so only one trigram's lists are held at a time.
     std::vector<std::unique_ptr<SqliteStatement>> cursors;
     std::vector<bool> live;
-    for (const Segment& segment : segments) {
+    for (const Segment& segment : ordered) {
         auto& cursor = cursors.emplace_back(std::make_unique<SqliteStatement>(db, kSegmentLists));
         cursor->bind(1, segment.id);
         live.push_back(merged >= 0 && cursor->step());
     }
     SqliteStatement insert(db, kInsertList);
     std::vector<std::int64_t> ids;
+    std::vector<std::string_view> lists;
+    std::vector<std::size_t> holding;
+    std::string bytes;
     for (;;) {
         std::int64_t key = -1;
         for (std::size_t i = 0; i < cursors.size(); ++i) {
@@ -211,25 +260,21 @@ void NameIndex::Rewrite(sqlite3* db, const std::vector<Segment>& segments, std::
         if (key < 0) {
             break;
         }
-        ids.clear();
+        lists.clear();
+        holding.clear();
         for (std::size_t i = 0; i < cursors.size(); ++i) {
             if (live[i] && cursors[i]->integer(0) == key) {
-                PostingList::DecodeInto(cursors[i]->blob(1), ids);
-                live[i] = cursors[i]->step();
+                lists.push_back(cursors[i]->blob(1));
+                holding.push_back(i);
             }
         }
-        // Segments may cover interleaved ranges once merged: keep the list ascending.
-        if (!std::is_sorted(ids.begin(), ids.end())) {
-            std::sort(ids.begin(), ids.end());
+        const std::int64_t count = joinLists(lists, inOrder, dropFirst, dropLast, ids, bytes);
+        if (count > 0) {
+            insertList(insert, merged, static_cast<std::uint32_t>(key), count, bytes);
         }
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        ids.erase(
-            std::remove_if(ids.begin(), ids.end(),
-                           [&](std::int64_t id) { return id >= dropFirst && id <= dropLast; }),
-            ids.end());
-        if (!ids.empty()) {
-            insertList(insert, merged, static_cast<std::uint32_t>(key),
-                       static_cast<std::int64_t>(ids.size()), PostingList::Encode(ids));
+        // The lists are the cursors' own: they step on only once the lists are joined.
+        for (std::size_t i : holding) {
+            live[i] = cursors[i]->step();
         }
     }
     cursors.clear();
