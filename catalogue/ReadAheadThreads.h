@@ -2,7 +2,9 @@
 
 #include "catalogue/OpenFolderCache.h"
 #include "catalogue/ReadAheadFolder.h"
+#include "catalogue/WalkThreadBudget.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -34,8 +36,9 @@ namespace zuzozav {
 /// within it (a chunk, or a folder the cache had read whole: no more than its record
 /// will hold) and the one the walk waits for.
 ///
-/// The threads: a fixed number, or, adaptive, as many as cores while the units keep them
-/// busy and more, up to a limit, while they mostly wait for the device. Room for all is
+/// The threads: a fixed number, or, adaptive, as many as WalkThreadBudget lets run from
+/// what each window of time showed (threads past the number are started when first let
+/// run, and wait while they are not). Room for all is
 /// reserved first, so a thread started is always kept (a thread dropped unjoined would
 /// end the program). One that cannot be started is done without; with none, the walk
 /// runs the units itself while it waits (waitFor).
@@ -117,9 +120,6 @@ public:
     static std::size_t EntriesAheadBound();
 
 private:
-    /// What a thread measures to tell whether its units wait for the device.
-    struct Window;
-
     void startThreads(unsigned count);
     void work(unsigned index);
     bool mayTakeUnit() const;
@@ -127,12 +127,16 @@ private:
     Unit take();
     /// Takes the top unit and runs it; the lock held before and after.
     void runOne(Unit& unit, Leftovers& leftovers, std::unique_lock<std::mutex>& lock);
-    void adapt(Window& window);
+    /// The lock held: after each window of time, lets as many threads run as the budget
+    /// says.
+    void adapt();
+    void startWindow(std::chrono::steady_clock::time_point now);
 
     Runner m_runner;
     ThreadStarter m_startThread;
     bool m_adaptive;
-    unsigned m_warmThreads; ///< threads while the units keep them busy
+    WalkThreadBudget m_budget;
+    unsigned m_warmThreads; ///< threads at the start
     unsigned m_maxThreads;  ///< threads at most
 
     // Under m_mutex.
@@ -150,6 +154,14 @@ private:
     bool m_walkWaiting = false;
     bool m_stopping = false;
     std::exception_ptr m_failure;
+    // The window being measured (adaptive only).
+    std::chrono::steady_clock::time_point m_windowStart;
+    std::chrono::nanoseconds m_windowCpu{}; ///< the process's CPU time at its start
+    std::chrono::nanoseconds m_walkWaited{};
+    std::chrono::steady_clock::time_point m_walkWaitStart; ///< while m_walkWaiting
+    std::chrono::nanoseconds m_busy{};                     ///< the threads' time in units
+    std::size_t m_windowRead = 0;
+    std::size_t m_windowPassed = 0;
 };
 
 template <typename Ready>
@@ -171,7 +183,14 @@ void ReadAheadThreads::waitFor(std::unique_lock<std::mutex>& lock, Ready ready) 
         }
         m_walkWaiting = true;
         wakeOne();
-        m_walkReady.wait(lock);
+        if (m_adaptive) {
+            // Told to the budget: a walk that waits asks for more threads.
+            m_walkWaitStart = std::chrono::steady_clock::now();
+            m_walkReady.wait(lock);
+            m_walkWaited += std::chrono::steady_clock::now() - m_walkWaitStart;
+        } else {
+            m_walkReady.wait(lock);
+        }
         m_walkWaiting = false;
     }
 }
