@@ -112,10 +112,13 @@ struct Formatter {
         records.readSettings();
     }
 
-    void run(PartQueue& queue) {
+    void run(PartQueue& queue, const std::function<void(std::size_t)>& partHook) {
         try {
             std::size_t part = 0;
             while (queue.take(part)) {
+                if (partHook) {
+                    partHook(part);
+                }
                 output.bytes().clear();
                 records.writeRange(queue.from(part), queue.to(part), false);
                 queue.formatted(part, output.bytes());
@@ -147,7 +150,8 @@ public:
     /// Starts up to count threads; a thread that cannot be started (or made) is done
     /// without. Returns how many run.
     std::size_t start(std::size_t count, const ParallelDataExport::ThreadStarter& startThread,
-                      const CatalogueContext& context, ExportFormat format, bool withMedia) {
+                      const CatalogueContext& context, ExportFormat format, bool withMedia,
+                      const std::function<void(std::size_t)>& partHook) {
         const SignalsBlockedScope signalsBlocked; // the exit signals go to this thread
         try {
             // Room first: a thread started and not stored would end the program.
@@ -156,7 +160,8 @@ public:
             for (std::size_t i = 0; i < count; ++i) {
                 m_formatters.push_back(std::make_unique<Formatter>(context, format, withMedia));
                 Formatter& formatter = *m_formatters.back();
-                m_threads.push_back(startThread([&formatter, this] { formatter.run(m_queue); }));
+                m_threads.push_back(startThread(
+                    [&formatter, &partHook, this] { formatter.run(m_queue, partHook); }));
             }
         } catch (const std::exception&) {
             // No thread to spare (EAGAIN), or no memory for one: go on with those there are.
@@ -203,7 +208,7 @@ bool ParallelDataExport::write() {
         if (!startThread) {
             startThread = [](std::function<void()> body) { return std::thread(std::move(body)); };
         }
-        if (threads.start(count, startThread, m_context, m_format, m_withMedia) == 0) {
+        if (threads.start(count, startThread, m_context, m_format, m_withMedia, m_partHook) == 0) {
             return records.writeRange(first, end, true);
         }
         std::string bytes;

@@ -36,6 +36,9 @@ public:
     void setThreads(unsigned threads) { m_threads = threads; }
     /// Records in a part (for tests; kPartRecords unless set).
     void setPartRecords(std::size_t records) { m_partRecords = records; }
+    /// Called on a formatting thread before it formats each part, with the part's number
+    /// (for tests: what it throws stops the threads as a failure in formatting would).
+    void setPartHook(std::function<void(std::size_t)> hook) { m_partHook = std::move(hook); }
     /// How the threads are started (for tests); empty: std::thread.
     void setThreadStarter(ThreadStarter starter) { m_startThread = std::move(starter); }
 
@@ -56,6 +59,7 @@ private:
     unsigned m_threads = 0;
     std::size_t m_partRecords = kPartRecords;
     ThreadStarter m_startThread;
+    std::function<void(std::size_t)> m_partHook;
 };
 
 } // namespace zuzozav
