@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
@@ -39,6 +40,10 @@ struct MemoryCase {
     std::vector<std::string> format;
     int linesBeyondFiles; ///< in the whole export: headings, summary, header row
 };
+
+void PrintTo(const MemoryCase& memoryCase, std::ostream* out) {
+    *out << memoryCase.name;
+}
 
 // In the child: keeps it to the first two processors it may use.
 void keepToTwoCpus() {
