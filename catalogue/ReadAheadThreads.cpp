@@ -171,9 +171,10 @@ ReadAheadThreads::Unit ReadAheadThreads::take() {
 
 void ReadAheadThreads::runOne(Unit& unit, Leftovers& leftovers,
                               std::unique_lock<std::mutex>& lock) {
+    if (m_adaptive) {
+        countBusy(std::chrono::steady_clock::now());
+    }
     ++m_runningUnits;
-    const auto started =
-        m_adaptive ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     try {
         m_runner(unit, leftovers, lock);
     } catch (...) {
@@ -183,13 +184,16 @@ void ReadAheadThreads::runOne(Unit& unit, Leftovers& leftovers,
         }
         unit.pin.release(leftovers.closed);
         unit.from.release(leftovers.closed);
+        if (m_adaptive) {
+            countBusy(std::chrono::steady_clock::now());
+        }
         --m_runningUnits;
         throw;
     }
-    --m_runningUnits;
     if (m_adaptive) {
-        m_busy += std::chrono::steady_clock::now() - started;
+        countBusy(std::chrono::steady_clock::now());
     }
+    --m_runningUnits;
     wakeOne();
     walkMayGoOn();
 }
@@ -242,13 +246,22 @@ void ReadAheadThreads::work(unsigned index) {
     }
 }
 
+// m_mutex held. Adds the time the units running have run since the last count.
+void ReadAheadThreads::countBusy(std::chrono::steady_clock::time_point now) {
+    m_busy += (now - m_busyCounted) * static_cast<long>(m_runningUnits);
+    m_busyCounted = now;
+}
+
 // m_mutex held.
 void ReadAheadThreads::startWindow(std::chrono::steady_clock::time_point now) {
     m_windowStart = now;
     m_windowCpu = processCpuTime();
     m_walkWaited = {};
-    m_walkWaitStart = now; // a wait under way counts from here
+    if (m_walkInWait) {
+        m_walkWaitStart = now; // a wait under way counts on from here
+    }
     m_busy = {};
+    m_busyCounted = now;
     m_windowRead = 0;
     m_windowPassed = 0;
 }
@@ -263,7 +276,8 @@ void ReadAheadThreads::adapt() {
         return;
     }
     window.walkWait =
-        m_walkWaited + (m_walkWaiting ? now - m_walkWaitStart : std::chrono::nanoseconds{});
+        m_walkWaited + (m_walkInWait ? now - m_walkWaitStart : std::chrono::nanoseconds{});
+    countBusy(now);
     window.cpu = processCpuTime() - m_windowCpu;
     window.busy = m_busy;
     window.read = m_windowRead;

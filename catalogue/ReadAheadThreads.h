@@ -131,6 +131,9 @@ private:
     /// says.
     void adapt();
     void startWindow(std::chrono::steady_clock::time_point now);
+    /// The lock held: adds the time units ran up to now to the window's busy time (before
+    /// the number running changes).
+    void countBusy(std::chrono::steady_clock::time_point now);
 
     Runner m_runner;
     ThreadStarter m_startThread;
@@ -158,8 +161,10 @@ private:
     std::chrono::steady_clock::time_point m_windowStart;
     std::chrono::nanoseconds m_windowCpu{}; ///< the process's CPU time at its start
     std::chrono::nanoseconds m_walkWaited{};
-    std::chrono::steady_clock::time_point m_walkWaitStart; ///< while m_walkWaiting
-    std::chrono::nanoseconds m_busy{};                     ///< the threads' time in units
+    bool m_walkInWait = false; ///< the walk is in waitFor's wait (whoever woke it)
+    std::chrono::steady_clock::time_point m_walkWaitStart; ///< while m_walkInWait
+    std::chrono::nanoseconds m_busy{};                     ///< the threads' time in units, added up
+    std::chrono::steady_clock::time_point m_busyCounted;   ///< m_busy counts up to here
     std::size_t m_windowRead = 0;
     std::size_t m_windowPassed = 0;
 };
@@ -185,9 +190,11 @@ void ReadAheadThreads::waitFor(std::unique_lock<std::mutex>& lock, Ready ready) 
         wakeOne();
         if (m_adaptive) {
             // Told to the budget: a walk that waits asks for more threads.
+            m_walkInWait = true;
             m_walkWaitStart = std::chrono::steady_clock::now();
             m_walkReady.wait(lock);
             m_walkWaited += std::chrono::steady_clock::now() - m_walkWaitStart;
+            m_walkInWait = false;
         } else {
             m_walkReady.wait(lock);
         }

@@ -11,6 +11,9 @@ namespace {
 constexpr double kRoundingSlack = 0.25;
 // The processors count as mostly idle below this share of their time.
 constexpr double kCpusIdle = 0.5;
+// The walk that waited this share of a window or more took too few entries to measure
+// its pace: it waits for every thread there is.
+constexpr double kWalkStarved = 0.9;
 
 double seconds(WalkThreadBudget::Duration duration) {
     return std::chrono::duration<double>(duration).count();
@@ -27,15 +30,20 @@ WalkThreadBudget::Duration WalkThreadBudget::WindowLength() {
 }
 
 unsigned WalkThreadBudget::next(unsigned active, const Window& window) {
+    const double wall = seconds(window.wall);
     const double walking = seconds(window.wall - window.walkWait);
     const double busy = seconds(window.busy);
-    if (window.read == 0 || window.passed == 0 || walking <= 0 || busy <= 0) {
+    double needed = 0;
+    if (busy > 0 && walking <= (1 - kWalkStarved) * wall) {
+        needed = m_most; // requests that keep every thread waiting (a slow network)
+    } else if (window.read == 0 || window.passed == 0 || walking <= 0 || busy <= 0) {
         return active; // nothing to go by
+    } else {
+        // Entries a second: the walk's while it has entries, one thread's while it runs.
+        const double walkRate = static_cast<double>(window.passed) / walking;
+        const double threadRate = static_cast<double>(window.read) / busy;
+        needed = std::ceil(walkRate / threadRate - kRoundingSlack);
     }
-    // Entries a second: the walk's while it has entries, one thread's while it runs.
-    const double walkRate = static_cast<double>(window.passed) / walking;
-    const double threadRate = static_cast<double>(window.read) / busy;
-    const double needed = std::ceil(walkRate / threadRate - kRoundingSlack);
     const auto wanted = static_cast<unsigned>(std::clamp(needed, 1.0, static_cast<double>(m_most)));
     // One window that wants more threads may be a passing mix of folders; two in a row
     // are not.
@@ -47,7 +55,7 @@ unsigned WalkThreadBudget::next(unsigned active, const Window& window) {
     if (wanted == active || !wantedMoreBefore) {
         return active;
     }
-    const double cpuUse = seconds(window.cpu) / (seconds(window.wall) * m_cpus);
+    const double cpuUse = seconds(window.cpu) / (wall * m_cpus);
     if (active >= kThreadsPerCpu * m_cpus && cpuUse >= kCpusIdle) {
         return active; // more would take the processors from the walk
     }

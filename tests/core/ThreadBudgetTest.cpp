@@ -145,6 +145,9 @@ TEST(WalkThreadBudgetTest, MovesTowardsTheThreadsTheWalkNeeds) {
         {"device waits", 15, 2, window(100, 9, 100, 20, 10), 2, 3},
         {"device waits, many", 15, 8, window(100, 9, 100, 80, 20), 8, 12},
         {"device waits, at most", 15, 16, window(100, 9, 100, 160, 20), 16, 16},
+        // The walk waited the whole window: every request is slow (a network).
+        {"walk starved", 15, 2, window(0, 10, 0, 20, 1), 2, 3},
+        {"walk starved, few passed", 2, 4, window(3, 10, 5, 40, 1), 4, 6},
         // Past four threads a processor, only while the processors are mostly idle.
         {"few processors, busy", 2, 8, window(100, 9, 100, 80, 15), 8, 8},
         {"few processors, idle", 2, 8, window(100, 9, 100, 80, 2), 8, 12},
