@@ -272,11 +272,13 @@ void ReadAheadThreads::adapt() {
     const auto now = std::chrono::steady_clock::now();
     WalkThreadBudget::Window window;
     window.wall = now - m_windowStart;
-    if (window.wall < WalkThreadBudget::WindowLength()) {
-        return;
-    }
     window.walkWait =
         m_walkWaited + (m_walkInWait ? now - m_walkWaitStart : std::chrono::nanoseconds{});
+    if (window.wall < WalkThreadBudget::WindowLength() &&
+        (window.wall < WalkThreadBudget::StarvedWindowLength() ||
+         !WalkThreadBudget::Starved(window.wall, window.walkWait))) {
+        return;
+    }
     countBusy(now);
     window.cpu = processCpuTime() - m_windowCpu;
     window.busy = m_busy;

@@ -189,12 +189,19 @@ void ReadAheadThreads::waitFor(std::unique_lock<std::mutex>& lock, Ready ready) 
         m_walkWaiting = true;
         wakeOne();
         if (m_adaptive) {
-            // Told to the budget: a walk that waits asks for more threads.
+            // Told to the budget: a walk that waits asks for more threads. It looks at
+            // the budget itself at the end of each window, since the threads look only
+            // when a unit is done, and a unit may wait long for a slow device.
             m_walkInWait = true;
             m_walkWaitStart = std::chrono::steady_clock::now();
-            m_walkReady.wait(lock);
+            const bool woken =
+                m_walkReady.wait_for(lock, WalkThreadBudget::StarvedWindowLength()) ==
+                std::cv_status::no_timeout;
             m_walkWaited += std::chrono::steady_clock::now() - m_walkWaitStart;
             m_walkInWait = false;
+            if (!woken) {
+                adapt();
+            }
         } else {
             m_walkReady.wait(lock);
         }

@@ -15,9 +15,12 @@ namespace zuzozav {
 /// on 2 cores and on 15, and every thread past the number needed costs more than it gives
 /// in the lock and the wake-ups it shares with the walk; where requests wait, more of them
 /// in flight pay, but on few processors the threads then take the walk's processor from
-/// it. So the budget starts at two, moves towards the number needed (upwards only when two windows
-/// in a row want more), and passes four threads per processor only while the processors are mostly
-/// idle.
+/// it, and past 8 on a local disk they contend in the kernel. So the budget starts at two
+/// and moves towards the number needed: upwards when two windows in a row want more, and
+/// at once (doubling) when the walk waited a whole window; past four threads per
+/// processor only while the processors are mostly idle, and past 8 only while each thread
+/// leaves its processor mostly idle (requests waiting for a network, not a disk's inodes
+/// read by the kernel).
 class WalkThreadBudget {
 public:
     using Duration = std::chrono::nanoseconds;
@@ -44,6 +47,11 @@ public:
 
     /// How long a window lasts, at least.
     static Duration WindowLength();
+    /// How long a window lasts, at least, while the walk has waited all of it: a walk
+    /// that waits from the start for a slow device need not wait long for threads.
+    static Duration StarvedWindowLength();
+    /// Whether the walk waited so much of a window that it could not be measured.
+    static bool Starved(Duration wall, Duration walkWait);
     /// Threads to start with: where the cache answers, enough to keep ahead of the walk.
     static constexpr unsigned kStartThreads = 2;
     /// Threads at most, while their requests wait for the device.
@@ -51,6 +59,8 @@ public:
     /// Threads per processor beyond which the threads only grow while the processors
     /// are mostly idle.
     static constexpr unsigned kThreadsPerCpu = 4;
+    /// Threads beyond which they only grow while each keeps a processor mostly idle.
+    static constexpr unsigned kBusyThreads = 8;
 
 private:
     unsigned m_cpus;

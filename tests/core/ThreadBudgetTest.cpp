@@ -142,15 +142,18 @@ TEST(WalkThreadBudgetTest, MovesTowardsTheThreadsTheWalkNeeds) {
         // Each thread reads at half the walk's pace: two (and a little) are right.
         {"cache answers", 15, 2, window(2200, 0, 2000, 20, 25), 2, 2},
         // Requests wait for the device: the walk waits, the threads read slowly.
-        {"device waits", 15, 2, window(100, 9, 100, 20, 10), 2, 3},
-        {"device waits, many", 15, 8, window(100, 9, 100, 80, 20), 8, 12},
-        {"device waits, at most", 15, 16, window(100, 9, 100, 160, 20), 16, 16},
-        // The walk waited the whole window: every request is slow (a network).
-        {"walk starved", 15, 2, window(0, 10, 0, 20, 1), 2, 3},
-        {"walk starved, few passed", 2, 4, window(3, 10, 5, 40, 1), 4, 6},
+        {"device waits", 15, 2, window(100, 8, 100, 20, 10), 2, 3},
+        {"device waits, 8 threads, idle", 15, 8, window(100, 8, 100, 80, 10), 8, 12},
+        {"device waits, at most", 15, 16, window(100, 8, 100, 160, 20), 16, 16},
+        // Past 8 threads that keep the processors busy (a disk's inodes), no more.
+        {"device waits, 8 threads, busy", 15, 8, window(100, 8, 100, 80, 40), 8, 8},
+        // The walk waited the whole window: every request is slow (a network), and the
+        // threads double at once.
+        {"walk starved", 15, 2, window(0, 10, 0, 20, 1), 4, 8},
+        {"walk starved, few passed", 2, 4, window(3, 10, 5, 40, 1), 8, 16},
         // Past four threads a processor, only while the processors are mostly idle.
-        {"few processors, busy", 2, 8, window(100, 9, 100, 80, 15), 8, 8},
-        {"few processors, idle", 2, 8, window(100, 9, 100, 80, 2), 8, 12},
+        {"few processors, busy", 2, 8, window(100, 8, 100, 80, 15), 8, 8},
+        {"few processors, idle", 2, 8, window(100, 8, 100, 80, 2), 8, 12},
     };
     for (const auto& c : cases) {
         WalkThreadBudget budget(c.cpus, WalkThreadBudget::kMostThreads);
