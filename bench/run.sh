@@ -12,7 +12,13 @@
 #
 #   bench/run.sh [--runs N] [--cold-runs N] [--slow-runs N] [--entries N] [--folders N]
 #                [--slow-entries N] [--only SECTION,...] [--skip-usr] [--cold-tree PATH]
-#                [--no-readme] [--keep]
+#                [--cores LIST] [--no-readme] [--keep]
+#
+# Every section is measured once per entry of --cores (default 2,all): on the first two
+# processors this shell may use (every tool run under taskset), and on all of them.
+# zuzozav-cli's tab listing runs with its default number of threads (zuzozav-tab) and with
+# fixed ones (zuzozav-j1 to zuzozav-j16), so the table shows the default beside the best
+# fixed -j.
 #
 # Hot sections: every tool runs once to warm the caches, then N rounds (default 5) run
 # each tool once under hyperfine. Cold and slow sections: no warm-up, 3 rounds unless
@@ -33,13 +39,14 @@ entries=1000000
 folders=50000
 slow_entries=50000
 sections=tmpfs,usr,cold,slow
+cores_list=2,all
 cold_tree=
 readme=1
 keep=0
 usage() {
     echo "usage: bench/run.sh [--runs N] [--cold-runs N] [--slow-runs N] [--entries N]" \
         "[--folders N] [--slow-entries N] [--only SECTION,...] [--skip-usr]" \
-        "[--cold-tree PATH] [--no-readme] [--keep]" >&2
+        "[--cold-tree PATH] [--cores LIST] [--no-readme] [--keep]" >&2
     exit 2
 }
 while [ $# -gt 0 ]; do
@@ -53,6 +60,7 @@ while [ $# -gt 0 ]; do
     --only) sections=$2; shift 2 ;;
     --skip-usr) sections=${sections//usr/}; shift ;;
     --cold-tree) cold_tree=$2; shift 2 ;;
+    --cores) cores_list=$2; shift 2 ;;
     --no-readme) readme=0; shift ;;
     --keep) keep=1; shift ;;
     *) usage ;;
@@ -118,7 +126,7 @@ write_commands() {
     local tree=$1 tag=$2
     local fields='%f\t%s\t%TY-%Tm-%Td\t%TT\t%p\n'
     local time=(/usr/bin/time -a -f '%e %U %S %M')
-    local cli="$build_dir/zuzozav-cli --settings $work/zuzozav.INI -q --hidden"
+    local cli="$pin$build_dir/zuzozav-cli --settings $work/zuzozav.INI -q --hidden"
     local out=$work/$tag
     mkdir -p "$out"
     local -A commands=(
@@ -126,14 +134,18 @@ write_commands() {
         [zuzozav-padded]="$cli --listing --padded --thousands -o $out/zuzozav-padded.out $tree"
         [zuzozav-report]="$cli --report --single -o $out/zuzozav-report.out $tree"
         [zuzozav-j1]="$cli --listing --tab --thousands -j 1 -o $out/zuzozav-j1.out $tree"
+        [zuzozav-j2]="$cli --listing --tab --thousands -j 2 -o $out/zuzozav-j2.out $tree"
+        [zuzozav-j4]="$cli --listing --tab --thousands -j 4 -o $out/zuzozav-j4.out $tree"
+        [zuzozav-j8]="$cli --listing --tab --thousands -j 8 -o $out/zuzozav-j8.out $tree"
+        [zuzozav-j16]="$cli --listing --tab --thousands -j 16 -o $out/zuzozav-j16.out $tree"
         [zuzozav-jsonl]="$cli --listing --format jsonl -o $out/zuzozav-jsonl.out $tree"
         [zuzozav-csv]="$cli --listing --format csv -o $out/zuzozav-csv.out $tree"
-        [find]="find $tree -printf '$fields' >$out/find.out 2>/dev/null"
-        [bfs]="bfs $tree -printf '$fields' >$out/bfs.out 2>/dev/null"
-        [fd]="fdfind -HI -j8 . $tree >$out/fd.out 2>/dev/null"
-        [floor]="$build_dir/bench/zuzozav_floor $tree"
-        [floor-8]="$build_dir/bench/zuzozav_floor_parallel -j 8 $tree"
-        [floor-32]="$build_dir/bench/zuzozav_floor_parallel -j 32 $tree"
+        [find]="${pin}find $tree -printf '$fields' >$out/find.out 2>/dev/null"
+        [bfs]="${pin}bfs $tree -printf '$fields' >$out/bfs.out 2>/dev/null"
+        [fd]="${pin}fdfind -HI -j8 . $tree >$out/fd.out 2>/dev/null"
+        [floor]="$pin$build_dir/bench/zuzozav_floor $tree"
+        [floor-8]="$pin$build_dir/bench/zuzozav_floor_parallel -j 8 $tree"
+        [floor-32]="$pin$build_dir/bench/zuzozav_floor_parallel -j 32 $tree"
     )
     local name
     for name in "${!commands[@]}"; do
@@ -171,23 +183,26 @@ measure() {
     local fs
     fs=$(findmnt -n -o FSTYPE -T "$tree" 2>/dev/null | head -n 1 || true)
     [ -n "$fs" ] || fs=$(stat -f -c %T "$tree")
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$tag" "$tree" "$count" "$fs" "$rounds" \
-        "${names[*]}" "$how" >>"$work/sections.tsv"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$tag" "$tree" "$count" "$fs" "$rounds" \
+        "${names[*]}" "$how" "$cores_label" >>"$work/sections.tsv"
 }
 
-hot_tools=(zuzozav-tab zuzozav-padded zuzozav-report zuzozav-j1 zuzozav-jsonl zuzozav-csv find bfs
-           floor floor-8)
+fixed_tools=(zuzozav-j1 zuzozav-j2 zuzozav-j4 zuzozav-j8 zuzozav-j16)
+hot_tools=(zuzozav-tab zuzozav-padded zuzozav-report "${fixed_tools[@]}" zuzozav-jsonl zuzozav-csv
+           find bfs floor floor-8)
 
 run_tmpfs() {
-    say "making the tmpfs tree: $entries entries in $folders folders"
-    "$build_dir/bench/zuzozav_make_tree" "$work/tree" --entries "$entries" --folders "$folders"
-    measure tmpfs "$work/tree" "$runs" 1 "" "hot cache, 1 warm-up run of each tool" \
+    if ! [ -d "$work/tree" ]; then
+        say "making the tmpfs tree: $entries entries in $folders folders"
+        "$build_dir/bench/zuzozav_make_tree" "$work/tree" --entries "$entries" --folders "$folders"
+    fi
+    measure "tmpfs$suffix" "$work/tree" "$runs" 1 "" "hot cache, 1 warm-up run of each tool" \
         "${hot_tools[@]}"
-    rm -rf "$work/tree"
 }
 
 run_usr() {
-    measure usr /usr "$runs" 1 "" "hot cache, 1 warm-up run of each tool" "${hot_tools[@]}"
+    measure "usr$suffix" /usr "$runs" 1 "" "hot cache, 1 warm-up run of each tool" \
+        "${hot_tools[@]}"
 }
 
 run_cold() {
@@ -196,15 +211,17 @@ run_cold() {
         return
     fi
     local tree=$cold_tree
-    if [ -z "$tree" ]; then
+    if [ -z "$tree" ] && [ -n "$disk_work" ]; then
+        tree=$disk_work/tree
+    elif [ -z "$tree" ]; then
         disk_work=$(scratch_folder "${ZUZOZAV_BENCH_DISK:-/var/tmp}" disk)
         tree=$disk_work/tree
         say "making the disk tree: $entries entries in $folders folders in $disk_work"
         "$build_dir/bench/zuzozav_make_tree" "$tree" --entries "$entries" --folders "$folders"
     fi
-    measure cold "$tree" "$cold_runs" 0 "sync; echo 3 > /proc/sys/vm/drop_caches" \
+    measure "cold$suffix" "$tree" "$cold_runs" 0 "sync; echo 3 > /proc/sys/vm/drop_caches" \
         "page cache dropped before every run" \
-        zuzozav-tab zuzozav-report zuzozav-j1 find bfs fd floor floor-8
+        zuzozav-tab zuzozav-report "${fixed_tools[@]}" find bfs fd floor floor-8
 }
 
 run_slow() {
@@ -214,9 +231,6 @@ run_slow() {
         return
     fi
     local folders_slow=$((slow_entries / 20 < 300 ? 300 : slow_entries / 20))
-    say "making the slow tree: $slow_entries entries in $folders_slow folders"
-    "$build_dir/bench/zuzozav_make_tree" "$work/slow-source" --entries "$slow_entries" \
-        --folders "$folders_slow"
     slow_mount=$work/slow-mount
     mkdir -p "$slow_mount"
     # A fresh mount has nothing cached in the kernel: every run starts cold.
@@ -224,13 +238,19 @@ run_slow() {
 if mountpoint -q $slow_mount; then fusermount3 -u $slow_mount; fi
 exec $slowfs $work/slow-source $slow_mount --delay-us 1000 -o max_threads=64
 EOF
+    if ! [ -d "$work/slow-source" ]; then
+        say "making the slow tree: $slow_entries entries in $folders_slow folders"
+        "$build_dir/bench/zuzozav_make_tree" "$work/slow-source" --entries "$slow_entries" \
+            --folders "$folders_slow"
+    fi
     if ! sh "$work/remount.sh"; then
         note "slow: skipped, zuzozav_slowfs could not be mounted (FUSE not allowed here?)"
         slow_mount=
         return
     fi
-    measure slow "$slow_mount" "$slow_runs" 0 "sh $work/remount.sh" \
-        "mounted afresh before every run, 1 ms per request" zuzozav-tab find floor-8 floor-32
+    measure "slow$suffix" "$slow_mount" "$slow_runs" 0 "sh $work/remount.sh" \
+        "mounted afresh before every run, 1 ms per request" zuzozav-tab zuzozav-j16 find floor-8 \
+        floor-32
 }
 
 unmount_slow() {
@@ -274,12 +294,23 @@ printf '[Options]\nFormatFileSize=1\n' >"$work/zuzozav.INI"
 : >"$work/notes.txt"
 
 c++ --version 2>/dev/null | head -n 1 >"$work/compiler.txt" || true
+# The first two processors this shell may use, for the sections on two cores.
+two_cpus=$(python3 -c 'import os; print(",".join(str(c) for c in sorted(os.sched_getaffinity(0))[:2]))')
 started=$(date +%s)
-for section in tmpfs usr cold slow; do
-    if wanted "$section"; then
-        "run_$section"
-    fi
+IFS=, read -r -a core_settings <<<"$cores_list"
+for cores in "${core_settings[@]}"; do
+    case "$cores" in
+    all) pin=; suffix=-all; cores_label="all $(nproc) cores" ;;
+    2) pin="taskset -c $two_cpus "; suffix=-2; cores_label="2 cores (taskset -c $two_cpus)" ;;
+    *) echo "bench/run.sh: --cores takes 2 and all" >&2; exit 2 ;;
+    esac
+    for section in tmpfs usr cold slow; do
+        if wanted "$section"; then
+            "run_$section"
+        fi
+    done
 done
+rm -rf "$work/tree"
 unmount_slow
 echo "$(($(date +%s) - started))" >"$work/seconds.txt"
 

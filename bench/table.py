@@ -8,8 +8,9 @@ For every section (tree) and tool: wall time (median over the rounds of hyperfin
 times), CPU time (median of user + system over the measured runs, from GNU time),
 entries per second, nanoseconds per entry, the wall time as a ratio to find, bfs, the
 floor and the 8-thread floor, and the peak resident memory: in MB, in bytes per entry
-and as a ratio to the size of the tool's output. Then whether each target of
-zuzozav-cli is met.
+and as a ratio to the size of the tool's output; under each table, zuzozav-cli's default
+number of threads beside the best fixed -j. Then whether each target of zuzozav-cli is
+met. Each section is measured on 2 cores and on all cores (its tag ends in -2 or -all).
 """
 
 import datetime
@@ -22,16 +23,21 @@ import sys
 BEGIN = "<!-- results: begin (bench/table.py writes this part) -->"
 END = "<!-- results: end -->"
 
-# Per section the targets: (tools, reference, limit): each tool's wall time at most
+# Per section the targets: (tools, reference, limit, cores): each tool's wall time at most
 # `limit` times the reference tool's, or (reference "export") its peak memory at most
-# `limit` times its own output.
+# `limit` times its own output, or (reference "best-j") at most `limit` times the fastest
+# fixed -j; on the sections of those cores ("2", "all", or None for both).
 MAIN_TOOLS = ("zuzozav-tab", "zuzozav-report")
 DATA_TOOLS = ("zuzozav-jsonl", "zuzozav-csv")
+DEFAULT_TOOL = "zuzozav-tab"
+FIXED_TOOLS = ("zuzozav-j1", "zuzozav-j2", "zuzozav-j4", "zuzozav-j8", "zuzozav-j16")
 TARGETS = {
-    "tmpfs": [(MAIN_TOOLS, "find", 0.45), (MAIN_TOOLS, "floor", 1.1),
-              (MAIN_TOOLS, "export", 1.5), (DATA_TOOLS, "zuzozav-tab", 1.15)],
-    "cold": [(MAIN_TOOLS, "find", 0.3), (MAIN_TOOLS, "floor-8", 1.1)],
-    "slow": [(MAIN_TOOLS, "find", 0.2)],
+    "tmpfs": [((DEFAULT_TOOL,), "best-j", 1.1, None), (MAIN_TOOLS, "find", 0.45, "2"),
+              (MAIN_TOOLS, "find", 0.4, "all"), (MAIN_TOOLS, "floor", 1.1, None),
+              (MAIN_TOOLS, "export", 1.5, None), (DATA_TOOLS, "zuzozav-tab", 1.15, None)],
+    "cold": [((DEFAULT_TOOL,), "best-j", 1.1, None), (MAIN_TOOLS, "find", 0.3, None),
+             (MAIN_TOOLS, "floor-8", 1.1, None)],
+    "slow": [(MAIN_TOOLS, "find", 0.2, None)],
 }
 RATIO_COLUMNS = ["find", "bfs", "floor", "floor-8"]
 
@@ -47,8 +53,12 @@ class Section:
     """One tree of a run, as run.sh described it in sections.tsv."""
 
     def __init__(self, line):
-        tag, tree, count, fs, rounds, tools, how = line.rstrip("\n").split("\t")
+        fields = line.rstrip("\n").split("\t")
+        tag, tree, count, fs, rounds, tools, how = fields[:7]
+        self.cores = fields[7] if len(fields) > 7 else ""
         self.tag = tag
+        # "tmpfs-2" is the tmpfs section on 2 cores.
+        self.base, _, self.core_setting = tag.partition("-")
         self.tree = tree
         self.count = int(count)
         self.fs = fs
@@ -94,7 +104,16 @@ def section_results(work, section):
     return out
 
 
+def best_fixed(res):
+    """The fixed -j tool with the least wall time, if any was measured."""
+    fixed = [tool for tool in FIXED_TOOLS if tool in res]
+    return min(fixed, key=lambda tool: res[tool]["wall"]) if fixed else None
+
+
 def ratio(res, tool, reference):
+    if reference == "best-j":
+        best = best_fixed(res)
+        return res[tool]["wall"] / res[best]["wall"] if best else None
     if reference == "export":
         output = res[tool]["output"]
         return res[tool]["peak"] / output if output else None
@@ -112,7 +131,8 @@ def section_table(section, res):
     tree = re.sub(r"zuzozav-bench\.[A-Za-z0-9]+", "zuzozav-bench.*", section.tree)
     rounds = ("the median of 1 round" if section.rounds == 1 else
               f"medians of {section.rounds} rounds")
-    lines = [f"{TITLES.get(section.tag, section.tag)}: `{tree}` ({section.fs}), "
+    cores = f", {section.cores}" if section.cores else ""
+    lines = [f"{TITLES.get(section.base, section.base)}{cores}: `{tree}` ({section.fs}), "
              f"{section.count:,} entries; {section.how}; {rounds}.", ""]
     header = (["Tool", "Wall s", "CPU s", "Entries/s", "ns/entry"] +
               [f"x {r}" for r in RATIO_COLUMNS] + ["Peak MB", "Peak B/entry", "Peak / output"])
@@ -126,25 +146,35 @@ def section_table(section, res):
         cells += [f"{r['peak'] / 1e6:.1f}", f"{r['peak'] / section.count:.0f}",
                   text(ratio(res, tool, "export"))]
         lines.append("| " + " | ".join(cells) + " |")
+    best = best_fixed(res)
+    if best and DEFAULT_TOOL in res:
+        default = res[DEFAULT_TOOL]["wall"]
+        fixed = res[best]["wall"]
+        lines += ["", f"Default beside the best fixed -j: {DEFAULT_TOOL} (no -j) {default:.3f} s, "
+                      f"best fixed {best} (-j {best.rsplit('j', 1)[1]}) {fixed:.3f} s: "
+                      f"{default / fixed:.2f} x."]
     return lines
 
 
 def target_lines(section, res):
     """One line per target of the section: the measured ratio, the target, met or missed."""
     lines = []
-    for tools, reference, limit in TARGETS.get(section.tag, []):
+    for tools, reference, limit, cores in TARGETS.get(section.base, []):
+        if cores is not None and cores != section.core_setting:
+            continue
         for tool in tools:
             if tool not in res:
                 continue
             value = ratio(res, tool, reference)
             what = "peak memory" if reference == "export" else "wall"
+            shown_reference = "the best fixed -j" if reference == "best-j" else reference
             if value is None:
                 verdict = "not measured"
                 shown = "-"
             else:
                 verdict = "**met**" if value <= limit else "**missed**"
                 shown = f"{value:.2f}"
-            lines.append(f"- {section.tag}, {tool}: {what} {shown} x {reference} "
+            lines.append(f"- {section.tag}, {tool}: {what} {shown} x {shown_reference} "
                          f"(target <= {limit}): {verdict}")
     return lines
 

@@ -1,10 +1,11 @@
 #include "catalogue/ReadAheadThreads.h"
 
 #include "platform/SignalsBlockedScope.h"
+#include "platform/UsableCpus.h"
 
 #include <algorithm>
 #include <chrono>
-#include <sys/resource.h>
+#include <ctime>
 
 namespace zuzozav {
 namespace {
@@ -12,16 +13,12 @@ namespace {
 // Entries read ahead of the walk, beyond which only the unit the walk waits for runs:
 // this bounds the memory of a read-ahead.
 constexpr std::size_t kEntriesAhead = 32768;
-// Threads at most when their number adapts to the device.
-constexpr unsigned kMaxAdaptiveThreads = 16;
-// How long a thread works before it tells whether it mostly waits.
-constexpr auto kAdaptWindow = std::chrono::milliseconds(10);
 
-std::chrono::nanoseconds threadCpuTime(const rusage& usage) {
-    using std::chrono::microseconds;
-    using std::chrono::seconds;
-    return seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+// The CPU time of every thread of the process so far.
+std::chrono::nanoseconds processCpuTime() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 // Whether unit a comes after unit b in the walk's order: compares the positions
@@ -47,36 +44,25 @@ bool unitAfter(const ReadAheadThreads::Unit& a, const ReadAheadThreads::Unit& b)
 
 } // namespace
 
-/// The measure of one thread's units since its last look.
-struct ReadAheadThreads::Window {
-    std::chrono::steady_clock::time_point start;
-    std::chrono::nanoseconds cpu{};
-    long blocks = 0;
-
-    void reset() {
-        rusage usage{};
-        getrusage(RUSAGE_THREAD, &usage);
-        start = std::chrono::steady_clock::now();
-        cpu = threadCpuTime(usage);
-        blocks = usage.ru_nvcsw;
-    }
-};
-
 ReadAheadThreads::ReadAheadThreads(Runner runner, unsigned threads, ThreadStarter startThread,
                                    unsigned maxThreads)
-    : m_runner(std::move(runner)), m_startThread(std::move(startThread)), m_adaptive(threads == 0) {
+    : m_runner(std::move(runner)), m_startThread(std::move(startThread)), m_adaptive(threads == 0),
+      m_budget(m_adaptive ? UsableCpus::Count() : 1,
+               std::min(WalkThreadBudget::kMostThreads, std::max(1u, maxThreads))) {
     if (!m_startThread) {
         m_startThread = [](std::function<void()> body) { return std::thread(std::move(body)); };
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    m_maxThreads = std::min(m_adaptive ? kMaxAdaptiveThreads : threads, std::max(1u, maxThreads));
-    m_warmThreads = m_adaptive ? std::min(cores, m_maxThreads) : m_maxThreads;
+    m_maxThreads = m_adaptive ? m_budget.most() : std::min(threads, std::max(1u, maxThreads));
+    m_warmThreads = m_adaptive ? m_budget.initial() : m_maxThreads;
     // Room for every thread first: a thread started and not stored would end the program.
     m_threads.reserve(m_maxThreads);
 }
 
 void ReadAheadThreads::start() {
     const std::lock_guard lock(m_mutex);
+    if (m_adaptive) {
+        startWindow(std::chrono::steady_clock::now());
+    }
     m_activeThreads = m_warmThreads;
     startThreads(m_warmThreads);
 }
@@ -150,12 +136,14 @@ void ReadAheadThreads::push(std::shared_ptr<ReadAheadFolder> folder, std::uint32
 }
 
 void ReadAheadThreads::read(std::size_t entries) {
+    m_windowRead += entries;
     m_entriesAhead += entries;
     m_peakEntriesAhead = std::max(m_peakEntriesAhead, m_entriesAhead);
 }
 
 void ReadAheadThreads::passed(std::size_t entries) {
     const bool wasFull = m_entriesAhead >= kEntriesAhead;
+    m_windowPassed += entries;
     m_entriesAhead -= entries;
     if (wasFull && m_entriesAhead < kEntriesAhead) {
         wakeOne();
@@ -192,6 +180,9 @@ ReadAheadThreads::Unit ReadAheadThreads::take() {
 
 void ReadAheadThreads::runOne(Unit& unit, Leftovers& leftovers,
                               std::unique_lock<std::mutex>& lock) {
+    if (m_adaptive) {
+        countBusy(std::chrono::steady_clock::now());
+    }
     ++m_runningUnits;
     try {
         m_runner(unit, leftovers, lock);
@@ -202,8 +193,14 @@ void ReadAheadThreads::runOne(Unit& unit, Leftovers& leftovers,
         }
         unit.pin.release(leftovers.closed);
         unit.from.release(leftovers.closed);
+        if (m_adaptive) {
+            countBusy(std::chrono::steady_clock::now());
+        }
         --m_runningUnits;
         throw;
+    }
+    if (m_adaptive) {
+        countBusy(std::chrono::steady_clock::now());
     }
     --m_runningUnits;
     wakeOne();
@@ -211,10 +208,6 @@ void ReadAheadThreads::runOne(Unit& unit, Leftovers& leftovers,
 }
 
 void ReadAheadThreads::work(unsigned index) {
-    Window window;
-    if (m_adaptive) {
-        window.reset();
-    }
     // Destroyed after the lock is released: what the last unit left to close or free.
     Leftovers leftovers;
     std::unique_lock lock(m_mutex);
@@ -237,9 +230,6 @@ void ReadAheadThreads::work(unsigned index) {
                     lock, [&] { return m_stopping || index >= m_activeThreads || canRun(index); });
                 --m_waitingThreads;
             }
-            if (m_adaptive) {
-                window.reset();
-            }
             continue;
         }
         try {
@@ -260,34 +250,86 @@ void ReadAheadThreads::work(unsigned index) {
             return;
         }
         if (m_adaptive) {
-            adapt(window);
+            adapt();
         }
     }
 }
 
-// m_mutex held. More threads while the units mostly wait (for a disk, a network), back
-// to the warm number when they keep the threads busy.
-void ReadAheadThreads::adapt(Window& window) {
+// m_mutex held. Adds the time the units running have run since the last count.
+void ReadAheadThreads::countBusy(std::chrono::steady_clock::time_point now) {
+    m_busy += (now - m_busyCounted) * static_cast<long>(m_runningUnits);
+    m_busyCounted = now;
+}
+
+// m_mutex held.
+void ReadAheadThreads::startWindow(std::chrono::steady_clock::time_point now) {
+    m_windowStart = now;
+    m_windowCpu = processCpuTime();
+    m_walkWaited = {};
+    if (m_walkInWait) {
+        m_walkWaitStart = now; // a wait under way counts on from here
+    }
+    m_busy = {};
+    m_busyCounted = now;
+    m_windowRead = 0;
+    m_windowPassed = 0;
+}
+
+// m_mutex held. A thread let run no more stops at its next look; one let run again, or
+// for the first time, is woken or started.
+bool ReadAheadThreads::waitForTheThreads(std::unique_lock<std::mutex>& lock) {
+    // A wait is cut short for the budget (a walk that waits asks for more threads; it
+    // looks at the budget itself at the end of each window, since the threads look only
+    // when a unit is done, and a unit may wait long for a slow device) and for a stop (a
+    // request the file system does not answer must not keep the user from stopping).
+    if (!m_adaptive && m_stop == nullptr) {
+        m_walkReady.wait(lock);
+        return false;
+    }
+    std::chrono::nanoseconds limit = WalkThreadBudget::StarvedWindowLength();
+    if (m_stop != nullptr && (!m_adaptive || RunStop::kPollPeriod < limit)) {
+        limit = RunStop::kPollPeriod;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    m_walkInWait = m_adaptive;
+    m_walkWaitStart = start;
+    const bool timedOut = m_walkReady.wait_for(lock, limit) == std::cv_status::timeout;
+    if (m_adaptive) {
+        m_walkWaited += std::chrono::steady_clock::now() - start;
+        m_walkInWait = false;
+        if (timedOut) {
+            adapt(); // which does nothing until a window has passed
+        }
+    }
+    return timedOut;
+}
+
+void ReadAheadThreads::adapt() {
     const auto now = std::chrono::steady_clock::now();
-    const auto wall = now - window.start;
-    if (wall < kAdaptWindow) {
+    WalkThreadBudget::Window window;
+    window.wall = now - m_windowStart;
+    window.walkWait =
+        m_walkWaited + (m_walkInWait ? now - m_walkWaitStart : std::chrono::nanoseconds{});
+    if (window.wall < WalkThreadBudget::WindowLength() &&
+        (window.wall < WalkThreadBudget::StarvedWindowLength() ||
+         !WalkThreadBudget::Starved(window.wall, window.walkWait))) {
         return;
     }
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    const auto cpu = threadCpuTime(usage) - window.cpu;
-    const long blocks = usage.ru_nvcsw - window.blocks;
-    const bool waits = cpu * 2 < wall && blocks >= 4;
-    if (waits && m_activeThreads < m_maxThreads && !m_queue.empty()) {
-        ++m_activeThreads;
+    countBusy(now);
+    window.cpu = processCpuTime() - m_windowCpu;
+    window.busy = m_busy;
+    window.read = m_windowRead;
+    window.passed = m_windowPassed;
+    const unsigned next = std::min(m_budget.next(m_activeThreads, window), m_maxThreads);
+    if (next > m_activeThreads) {
+        m_activeThreads = next;
         startThreads(m_activeThreads);
         m_spareReady.notify_all();
-    } else if (!waits && m_activeThreads > m_warmThreads) {
-        --m_activeThreads;
+        wakeOne();
+    } else {
+        m_activeThreads = next;
     }
-    window.start = now;
-    window.cpu = threadCpuTime(usage);
-    window.blocks = usage.ru_nvcsw;
+    startWindow(now);
 }
 
 } // namespace zuzozav

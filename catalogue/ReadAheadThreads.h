@@ -3,7 +3,9 @@
 #include "catalogue/OpenFolderCache.h"
 #include "catalogue/ReadAheadFolder.h"
 #include "catalogue/RunStop.h"
+#include "catalogue/WalkThreadBudget.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -35,8 +37,9 @@ namespace zuzozav {
 /// within it (a chunk, or a folder the cache had read whole: no more than its record
 /// will hold) and the one the walk waits for.
 ///
-/// The threads: a fixed number, or, adaptive, as many as cores while the units keep them
-/// busy and more, up to a limit, while they mostly wait for the device. Room for all is
+/// The threads: a fixed number, or, adaptive, as many as WalkThreadBudget lets run from
+/// what each window of time showed (threads past the number are started when first let
+/// run, and wait while they are not). Room for all is
 /// reserved first, so a thread started is always kept (a thread dropped unjoined would
 /// end the program). One that cannot be started is done without; with none, the walk
 /// runs the units itself while it waits (waitFor).
@@ -123,9 +126,6 @@ public:
     static std::size_t EntriesAheadBound();
 
 private:
-    /// What a thread measures to tell whether its units wait for the device.
-    struct Window;
-
     void startThreads(unsigned count);
     void work(unsigned index);
     bool mayTakeUnit() const;
@@ -133,13 +133,23 @@ private:
     Unit take();
     /// Takes the top unit and runs it; the lock held before and after.
     void runOne(Unit& unit, Leftovers& leftovers, std::unique_lock<std::mutex>& lock);
-    void adapt(Window& window);
+    /// The lock held: after each window of time, lets as many threads run as the budget
+    /// says.
+    void adapt();
+    /// Waits for a unit to be done, or less: a window of the budget, a poll period of the
+    /// stop. True when the wait ran out.
+    bool waitForTheThreads(std::unique_lock<std::mutex>& lock);
+    void startWindow(std::chrono::steady_clock::time_point now);
+    /// The lock held: adds the time units ran up to now to the window's busy time (before
+    /// the number running changes).
+    void countBusy(std::chrono::steady_clock::time_point now);
 
     Runner m_runner;
     ThreadStarter m_startThread;
     RunStop* m_stop = nullptr;
     bool m_adaptive;
-    unsigned m_warmThreads; ///< threads while the units keep them busy
+    WalkThreadBudget m_budget;
+    unsigned m_warmThreads; ///< threads at the start
     unsigned m_maxThreads;  ///< threads at most
 
     // Under m_mutex.
@@ -157,6 +167,16 @@ private:
     bool m_walkWaiting = false;
     bool m_stopping = false;
     std::exception_ptr m_failure;
+    // The window being measured (adaptive only).
+    std::chrono::steady_clock::time_point m_windowStart;
+    std::chrono::nanoseconds m_windowCpu{}; ///< the process's CPU time at its start
+    std::chrono::nanoseconds m_walkWaited{};
+    bool m_walkInWait = false; ///< the walk is in waitFor's wait (whoever woke it)
+    std::chrono::steady_clock::time_point m_walkWaitStart; ///< while m_walkInWait
+    std::chrono::nanoseconds m_busy{};                     ///< the threads' time in units, added up
+    std::chrono::steady_clock::time_point m_busyCounted;   ///< m_busy counts up to here
+    std::size_t m_windowRead = 0;
+    std::size_t m_windowPassed = 0;
 };
 
 template <typename Ready>
@@ -178,21 +198,16 @@ void ReadAheadThreads::waitFor(std::unique_lock<std::mutex>& lock, Ready ready) 
         }
         m_walkWaiting = true;
         wakeOne();
-        if (m_stop == nullptr) {
-            m_walkReady.wait(lock);
-            m_walkWaiting = false;
-            continue;
-        }
-        // A request the file system does not answer must not keep the user from stopping.
-        const bool timedOut =
-            m_walkReady.wait_for(lock, RunStop::kPollPeriod) == std::cv_status::timeout;
+        const bool timedOut = waitForTheThreads(lock);
         m_walkWaiting = false;
-        if (timedOut) {
-            lock.unlock();
-            m_stop->poll();
-            lock.lock();
+        if (m_stop != nullptr) {
+            if (timedOut) {
+                lock.unlock();
+                m_stop->poll();
+                lock.lock();
+            }
+            m_stop->check();
         }
-        m_stop->check();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <new>
 #include <numeric>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -93,14 +94,24 @@ std::size_t WalkReadAhead::AbandonedAlive() {
 // tree read ahead would take one level of the stack per level of the tree.
 void WalkReadAhead::freeFolders() {
     std::vector<std::shared_ptr<Folder>> held;
-    held.push_back(std::move(m_enter));
+    // With no room to hold a folder (this runs in a destructor, perhaps because memory
+    // ran out), it is freed through its sub-folders instead, as deep as what was read
+    // ahead of the walk beneath it.
+    const auto hold = [&held](std::shared_ptr<Folder> folder) {
+        try {
+            held.push_back(std::move(folder));
+        } catch (const std::bad_alloc&) {
+            folder.reset();
+        }
+    };
+    hold(std::move(m_enter));
     for (Frame& frame : m_frames) {
-        held.push_back(std::move(frame.folder));
+        hold(std::move(frame.folder));
     }
     m_frames.clear();
     for (Unit& unit : m_threads.takeQueue()) {
         // The unit, dropped after the loop, gives its pin back; its folder stays here.
-        held.push_back(unit.folder);
+        hold(unit.folder);
     }
     {
         const std::lock_guard lock(m_threads.mutex());
@@ -118,7 +129,7 @@ void WalkReadAhead::freeFolders() {
             }
             for (Folder::Listed& listed : chunk->entries) {
                 if (listed.child) {
-                    held.push_back(std::move(listed.child));
+                    hold(std::move(listed.child));
                 }
             }
         }
@@ -287,12 +298,14 @@ void WalkReadAhead::run(Unit& unit, Leftovers& leftovers, std::unique_lock<std::
 void WalkReadAhead::describe(const Unit& unit, Folder::Chunk& chunk,
                              std::vector<std::shared_ptr<Folder>>& children) {
     Folder& folder = *unit.folder;
-    // Kept by each thread from chunk to chunk.
-    thread_local std::vector<std::uint32_t> order;
-    thread_local std::vector<const char*> names;
-    thread_local std::vector<EntryType> types;
-    thread_local std::vector<EntryDescription> descriptions;
-    thread_local std::vector<int> errors;
+    // Made for each chunk: kept by each thread from chunk to chunk, they would be
+    // thread-local objects whose destructors are registered when the thread first
+    // describes, which ends the program where memory has run out.
+    std::vector<std::uint32_t> order;
+    std::vector<const char*> names;
+    std::vector<EntryType> types;
+    std::vector<EntryDescription> descriptions;
+    std::vector<int> errors;
     const std::size_t count = chunk.entries.size();
     // In inode order: on a disk, inodes near each other are read together.
     order.resize(count);

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     zuzozav::WriteFailureSignals::Ignore();
     std::setlocale(LC_ALL, "");
     zuzozav::RaiseOpenFileLimit();
+    zuzozav::LimitMemoryArenas();
     try {
         return zuzozav::RunCli(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::bad_alloc&) {

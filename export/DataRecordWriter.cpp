@@ -5,7 +5,7 @@
 
 namespace zuzozav {
 
-std::unique_ptr<DataRecordWriter> DataRecordWriter::Create(ExportFormat format, ExportFile& file,
+std::unique_ptr<DataRecordWriter> DataRecordWriter::Create(ExportFormat format, RecordOutput& file,
                                                            bool withMedia) {
     switch (format) {
     case ExportFormat::Jsonl:

@@ -3,6 +3,7 @@
 #include "export/DataRecordSink.h"
 #include "export/ExportFormat.h"
 #include "export/LocalTimestamp.h"
+#include "export/RecordOutput.h"
 
 #include <cstring>
 #include <memory>
@@ -11,17 +12,17 @@
 
 namespace zuzozav {
 
-class ExportFile;
-
-/// Writes the records of a data export to an export file, byte for byte as the format
-/// says (no line-end translation).
+/// Writes the records of a data export to an export file (or to memory, for a part of
+/// the export formatted on a thread of its own), byte for byte as the format says (no
+/// line-end translation). What a writer keeps from record to record only spares work:
+/// the bytes of a record do not depend on those before it.
 class DataRecordWriter : public DataRecordSink {
 public:
     /// withMedia: the records are those of an archive report and carry a media label.
-    DataRecordWriter(ExportFile& file, bool withMedia) : m_file(file), m_withMedia(withMedia) {}
+    DataRecordWriter(RecordOutput& file, bool withMedia) : m_file(file), m_withMedia(withMedia) {}
 
     /// The writer of a data format (not ExportFormat::Text).
-    static std::unique_ptr<DataRecordWriter> Create(ExportFormat format, ExportFile& file,
+    static std::unique_ptr<DataRecordWriter> Create(ExportFormat format, RecordOutput& file,
                                                     bool withMedia);
 
     /// Records found in the library also carry the name and number of their catalogue
@@ -46,7 +47,7 @@ protected:
     /// Room for the fields from type to system: under 170 bytes in either format.
     static constexpr std::size_t kMaxFixedFields = 256;
 
-    ExportFile& m_file;
+    RecordOutput& m_file;
     bool m_withMedia;
     bool m_withCatalogue = false;
     LocalTimestamp m_timestamp;

@@ -56,6 +56,11 @@ bool ExportFile::writeRaw(std::string_view bytes) {
     if (m_failed || m_fd < 0) {
         return false;
     }
+    if (bytes.size() >= m_buffer.size() / 2) {
+        // A large block (a part formatted on another thread) goes to the file as it is,
+        // without a copy through the buffer.
+        return flush() && writeAll(bytes);
+    }
     while (!bytes.empty()) {
         if (m_used == m_buffer.size() && !flush()) {
             return false;
@@ -91,20 +96,24 @@ char* ExportFile::copyExpanding(const char* in, std::size_t count, char* out) {
 }
 
 bool ExportFile::flush() {
+    const std::size_t used = m_used;
+    m_used = 0;
+    return writeAll({m_buffer.data(), used});
+}
+
+bool ExportFile::writeAll(std::string_view bytes) {
     std::size_t done = 0;
-    while (done < m_used) {
-        const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_used - done);
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
             fail(n == 0 ? ENOSPC : errno);
-            m_used = 0;
             return false;
         }
         done += static_cast<std::size_t>(n);
     }
-    m_used = 0;
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/RecordOutput.h"
 #include "platform/AtomicFileWriter.h"
 
 #include <string>
@@ -12,10 +13,10 @@ namespace zuzozav {
 /// file as CR LF. After the first failed write every later write fails too. A file is
 /// written beside the old one and replaces it only when close succeeds (AtomicFileWriter),
 /// so a failed or abandoned export leaves the old file as it was.
-class ExportFile {
+class ExportFile final : public RecordOutput {
 public:
     ExportFile();
-    ~ExportFile();
+    ~ExportFile() override;
     ExportFile(const ExportFile&) = delete;
     ExportFile& operator=(const ExportFile&) = delete;
 
@@ -26,7 +27,7 @@ public:
     bool write(std::string_view text);
     /// Writes bytes exactly as they are, line feeds included (for the data formats,
     /// which choose their own line ends); false when this or an earlier write failed.
-    bool writeRaw(std::string_view bytes);
+    bool writeRaw(std::string_view bytes) override;
     /// Flushes, closes and puts the new file in place; false when anything could not be
     /// written, the new file then removed.
     bool close();
@@ -41,6 +42,8 @@ private:
     /// Copies count bytes from in to out, each line feed as CR LF; returns the new end.
     static char* copyExpanding(const char* in, std::size_t count, char* out);
     bool flush();
+    /// Writes bytes to the file, all of them; false (the failure noted) when it cannot.
+    bool writeAll(std::string_view bytes);
     void fail(int error);
 
     AtomicFileWriter m_writer;

@@ -4,9 +4,8 @@
 #include "app/StringTable.h"
 #include "app/TextFormat.h"
 #include "catalogue/CatalogueState.h"
-#include "export/DataRecordExport.h"
-#include "export/DataRecordWriter.h"
 #include "export/ExportFile.h"
+#include "export/ParallelDataExport.h"
 #include "platform/LocaleTextPort.h"
 #include "platform/PromptsPort.h"
 
@@ -132,11 +131,9 @@ void ExportWriter::showPercentage(double percentage) {
 }
 
 void ExportWriter::writeData(ExportFile& file) {
-    const auto writer =
-        DataRecordWriter::Create(m_format, file, m_context.settings.GetProcessType() == 0);
-    DataRecordExport(m_context, *writer, [this](double percentage) {
-        showPercentage(percentage);
-    }).write();
+    ParallelDataExport(m_context, m_format, m_context.settings.GetProcessType() == 0, file,
+                       [this](double percentage) { showPercentage(percentage); })
+        .write();
 }
 
 void ExportWriter::writeReport(ExportFile& file) {

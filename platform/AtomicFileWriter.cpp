@@ -180,8 +180,12 @@ bool AtomicFileWriter::openNew(const std::string& path) {
     m_name = nameOf(path);
     m_folderFd = ::open(m_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat entry;
-    if (m_folderFd >= 0 && fstatat(m_folderFd, m_name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 &&
-        errno == ENOENT) {
+    const bool found =
+        m_folderFd >= 0 && fstatat(m_folderFd, m_name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0;
+    if (m_folderFd >= 0 && !found && errno != ENOENT) {
+        // The name could not be looked up (an I/O error, no permission): that is the
+        // reason, whatever the name holds.
+    } else if (m_folderFd >= 0 && !found) {
         if (openReplacement()) {
             return true;
         }

@@ -3,6 +3,8 @@
 #include "platform/LinuxDirent64.h"
 #include "platform/OwnedDescriptor.h"
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstddef>
@@ -78,23 +80,35 @@ std::unique_ptr<FolderEnumeration> openVerified(OwnedDescriptor fd, const FileId
 // and an fcntl to every folder opened (fdopendir), which count on a tree of small folders.
 constexpr std::size_t kReadBufferSize = 32768;
 
-// Read buffers of closed enumerations, kept for the next ones of this thread: a tree of
-// small folders would otherwise allocate and free one for every folder.
-thread_local std::vector<std::unique_ptr<char[]>> t_spareBuffers;
-constexpr std::size_t kSpareBuffers = 8;
+// Read buffers of closed enumerations, kept for the next ones: a tree of small folders
+// would otherwise allocate and free one for every folder. A fixed set of places shared by
+// every thread, taken and given without a lock: keeping a buffer allocates nothing (an
+// enumeration gives its buffer back from its destructor), and no thread-local object
+// needs a destructor registered when a thread first reads a folder (which fails when
+// memory runs out, ending the program).
+constexpr std::size_t kSpareBuffers = 32;
+std::array<std::atomic<char*>, kSpareBuffers> g_spareBuffers{};
 
 std::unique_ptr<char[]> takeReadBuffer() {
-    if (t_spareBuffers.empty()) {
-        return std::make_unique_for_overwrite<char[]>(kReadBufferSize);
+    for (std::atomic<char*>& spare : g_spareBuffers) {
+        if (spare.load(std::memory_order_relaxed) != nullptr) {
+            if (char* buffer = spare.exchange(nullptr, std::memory_order_acquire)) {
+                return std::unique_ptr<char[]>(buffer);
+            }
+        }
     }
-    std::unique_ptr<char[]> buffer = std::move(t_spareBuffers.back());
-    t_spareBuffers.pop_back();
-    return buffer;
+    return std::make_unique_for_overwrite<char[]>(kReadBufferSize);
 }
 
 void giveReadBuffer(std::unique_ptr<char[]> buffer) {
-    if (t_spareBuffers.size() < kSpareBuffers) {
-        t_spareBuffers.push_back(std::move(buffer));
+    for (std::atomic<char*>& spare : g_spareBuffers) {
+        char* empty = nullptr;
+        if (spare.load(std::memory_order_relaxed) == nullptr &&
+            spare.compare_exchange_strong(empty, buffer.get(), std::memory_order_release,
+                                          std::memory_order_relaxed)) {
+            buffer.release();
+            return;
+        }
     }
 }
 

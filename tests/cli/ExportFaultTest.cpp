@@ -10,10 +10,15 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <set>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +31,32 @@ const std::string kOld = "the previous export\r\n";
 
 bool isRoot() {
     return geteuid() == 0;
+}
+
+// In the child: every fstatat that does not follow links fails with EIO from here on, as
+// on a failing disk (those that follow them, as the loader's, still work). Exits 125
+// where the filter cannot be installed.
+void failEveryStat() {
+#if defined(__x86_64__) && defined(SYS_newfstatat)
+    constexpr auto flagsOffset =
+        static_cast<unsigned>(offsetof(seccomp_data, args) + 3 * sizeof(std::uint64_t));
+    static sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 5),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_newfstatat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flagsOffset),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, AT_SYMLINK_NOFOLLOW, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    static sock_fprog program{sizeof code / sizeof code[0], code};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+        syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0) {
+        return;
+    }
+#endif
+    _exit(125);
 }
 
 void limitFileSize(rlim_t bytes) {
@@ -303,6 +334,19 @@ TEST_F(ExportFaultTest, SignalsEndARunToStandardOutputByThemselves) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << signalNumber;
         EXPECT_EQ(WTERMSIG(status), signalNumber);
     }
+}
+
+// With every fstatat failing, the export used to end with "File exists" for a file that did
+// not exist: the look-up's own error was lost.
+TEST_F(ExportFaultTest, AnExportWhoseNameCannotBeLookedUpSaysWhy) {
+    const CliResult result = run({"-q", "-o", "out/new.txt", "Data"}, failEveryStat);
+    if (result.status == 125) {
+        GTEST_SKIP() << "a seccomp filter cannot be installed here";
+    }
+    EXPECT_EQ(result.status, 4) << result.err;
+    EXPECT_NE(result.err.find("accessing out/new.txt: Input/output error."), std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(tree.path("out/new.txt")));
 }
 
 } // namespace
