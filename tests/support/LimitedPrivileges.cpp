@@ -1,5 +1,6 @@
 #include "support/LimitedPrivileges.h"
 
+#include "support/ProgramRun.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -105,14 +106,6 @@ int waitFor(pid_t pid) {
     return ChildStatus(status);
 }
 
-void redirect(const std::string& path, int target) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0 || dup2(fd, target) < 0) {
-        _exit(127);
-    }
-    close(fd);
-}
-
 } // namespace
 
 bool DropFileCapabilities() {
@@ -164,8 +157,8 @@ ProgramResult RunProgramWithoutFileCapabilities(const std::vector<std::string>& 
     arguments.push_back(nullptr);
     const pid_t pid = forkWithFlushedOutput();
     if (pid == 0) {
-        redirect(outPath, STDOUT_FILENO);
-        redirect(errPath, STDERR_FILENO);
+        RedirectInChild(outPath, STDOUT_FILENO);
+        RedirectInChild(errPath, STDERR_FILENO);
         DropFileCapabilitiesOrExit();
         execv(arguments[0], arguments.data());
         _exit(127);

@@ -19,15 +19,15 @@ bool executable(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-void redirect(const std::string& path, int target) {
+} // namespace
+
+void RedirectInChild(const std::string& path, int target) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0 || dup2(fd, target) < 0) {
         _exit(127);
     }
     close(fd);
 }
-
-} // namespace
 
 std::string FindProgram(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -54,8 +54,8 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& f
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        redirect(outPath, STDOUT_FILENO);
-        redirect(errPath, STDERR_FILENO);
+        RedirectInChild(outPath, STDOUT_FILENO);
+        RedirectInChild(errPath, STDERR_FILENO);
         if (!folder.empty() && chdir(folder.c_str()) != 0) {
             _exit(127);
         }

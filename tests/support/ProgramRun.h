@@ -16,6 +16,10 @@ struct ProgramRun {
 /// mkfs tools live for users whose PATH lacks them); empty when there is none.
 std::string FindProgram(const std::string& name);
 
+/// In a child before it runs a program: makes target (a standard stream) write to a new
+/// file at path, or ends the child with status 127.
+void RedirectInChild(const std::string& path, int target);
+
 /// Runs the program at argv[0] (a path) with the arguments argv[1...] in the folder folder
 /// (empty: the current one) and waits for it.
 ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& folder = {});

@@ -1,5 +1,7 @@
 #include "support/WestonCompositor.h"
 
+#include "support/ChildEnd.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -46,18 +48,6 @@ bool Answers(const QByteArray& path) {
         connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     close(fd);
     return connected;
-}
-
-// Waits up to seconds for the child pid to end; true when it did.
-bool Reaped(pid_t pid, int seconds) {
-    for (int tenth = 0; tenth < seconds * 10; ++tenth) {
-        const pid_t got = waitpid(pid, nullptr, WNOHANG);
-        if (got == pid || (got < 0 && errno == ECHILD)) {
-            return true;
-        }
-        SleepMilliseconds(100);
-    }
-    return false;
 }
 
 } // namespace
@@ -145,7 +135,7 @@ bool WestonCompositor::Stop() {
     const pid_t pid = m_pid;
     m_pid = -1;
     kill(pid, SIGTERM);
-    if (Reaped(pid, kStopSeconds)) {
+    if (zuzozav::test::ChildEnded(pid, kStopSeconds)) {
         return true;
     }
     kill(-pid, SIGKILL); // weston's group: itself and the clients it started

@@ -1,5 +1,7 @@
 #include "support/XvfbServer.h"
 
+#include "support/ChildEnd.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -22,19 +24,6 @@ namespace {
 
 constexpr int kStartSeconds = 30;
 constexpr int kStopSeconds = 10;
-
-// Waits up to seconds for the child pid to end; true when it did.
-bool Reaped(pid_t pid, int seconds) {
-    for (int tenth = 0; tenth < seconds * 10; ++tenth) {
-        const pid_t got = waitpid(pid, nullptr, WNOHANG);
-        if (got == pid || (got < 0 && errno == ECHILD)) {
-            return true;
-        }
-        const timespec pause{0, 100 * 1000000L};
-        nanosleep(&pause, nullptr);
-    }
-    return false;
-}
 
 } // namespace
 
@@ -126,7 +115,7 @@ bool XvfbServer::Stop() {
     const pid_t pid = m_pid;
     m_pid = -1;
     kill(pid, SIGTERM);
-    if (Reaped(pid, kStopSeconds)) {
+    if (zuzozav::test::ChildEnded(pid, kStopSeconds)) {
         return true;
     }
     kill(pid, SIGKILL);
