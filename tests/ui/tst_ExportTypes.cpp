@@ -2,7 +2,7 @@
 // Save-As dialog writes the file the command line writes for the same tree and settings, the
 // choice is stored and offered again with its extension, automatic export uses it, and a user
 // who keeps the text export finds the profile and the dialog as they were. Built twice:
-// offscreen, and on a real X server (tst_ExportTypes_x).
+// offscreen, and on a real X server (ui.tst_ExportTypes_x).
 
 #include "app/SettingsStore.h"
 #include "export/ExportTarget.h"

@@ -3,7 +3,7 @@
 // order), sorting by size and date, copying a path, showing, renaming and removing catalogues
 // (on a worker, and only the catalogue the window listed), columns that fit at the first size
 // and widths kept in the settings, F1, libraries that are missing or unusable, and its opening
-// from the main dialog. Built twice: offscreen, and on a real X server (tst_FindWindow_x).
+// from the main dialog. Run twice: offscreen, and on a real X server (ui.tst_FindWindow_x).
 
 #include "app/SettingsStore.h"
 #include "library/CatalogueLibrary.h"

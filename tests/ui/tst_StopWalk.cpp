@@ -6,8 +6,8 @@
 // close then ends the program without another question. The requests the file system is still
 // answering are not waited for, whether the walk is among the share's entries or still looks
 // the dropped folder up (the walk would otherwise take many seconds more); no time is
-// measured here (bench/ does). Built twice: offscreen, and on a real X server
-// (tst_StopWalk_x). Skipped, saying why, where no FUSE file system can be mounted.
+// measured here (bench/ does). Run twice: offscreen, and on a real X server
+// (ui.tst_StopWalk_x). Skipped, saying why, where no FUSE file system can be mounted.
 
 #include "support/MainDialogHarness.h"
 #include "support/ModalScript.h"

@@ -5,20 +5,21 @@
 // IsolatedEnvironment), so that dates in export files are known and nothing of the machine's
 // or the user's settings leaks in, then the QTest run.
 //
-// Built with ZUZOZAV_UI_TEST_ON_XVFB, the same tests run on a real X server of their own
-// (XvfbServer) through Qt's xcb plugin instead; where none can be started the program says
-// why on a line beginning "SKIP" and ends with status 0, and ctest counts it as skipped.
+// Run with ZUZOZAV_UI_TEST_ON_XVFB=1 in its environment, the same program runs its tests on
+// a real X server of its own (XvfbServer) through Qt's xcb plugin instead; where none can be
+// started it says why on a line beginning "SKIP" and ends with status 0, and ctest counts it
+// as skipped.
 
 #include "support/IsolatedEnvironment.h"
 
 #include <QApplication>
 #include <QTest>
 
+#include "support/XvfbServer.h"
+
 #include <clocale>
 #include <cstdio>
-
-#ifdef ZUZOZAV_UI_TEST_ON_XVFB
-#include "support/XvfbServer.h"
+#include <cstdlib>
 
 namespace xtest {
 
@@ -42,20 +43,17 @@ inline bool UseOwnXServer(XvfbServer& server) {
 
 } // namespace xtest
 
-#define ZUZOZAV_UI_TEST_DISPLAY                                                                    \
-    xtest::XvfbServer server;                                                                      \
-    if (!xtest::UseOwnXServer(server)) {                                                           \
-        return 0;                                                                                  \
-    }
-#else
-#define ZUZOZAV_UI_TEST_DISPLAY
-#endif
 
 #define ZUZOZAV_UI_TEST_MAIN(TestClass)                                                            \
     int main(int argc, char** argv) {                                                              \
+        /* Read before the environment is made afresh. */                                          \
+        const bool onXvfb = std::getenv("ZUZOZAV_UI_TEST_ON_XVFB") != nullptr;                     \
         const zuzozav::test::IsolatedEnvironment environment;                                      \
         std::setlocale(LC_ALL, "");                                                                \
-        ZUZOZAV_UI_TEST_DISPLAY                                                                    \
+        xtest::XvfbServer server;                                                                  \
+        if (onXvfb && !xtest::UseOwnXServer(server)) {                                             \
+            return 0;                                                                              \
+        }                                                                                          \
         int status = 0;                                                                            \
         {                                                                                          \
             QApplication application(argc, argv);                                                  \
