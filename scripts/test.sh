@@ -13,7 +13,10 @@ fi
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUZOZAV_WERROR=ON >/dev/null
+# The plain build without debug information, a third less to compile and link; the
+# sanitizer builds keep it for their reports.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+      -DZUZOZAV_WERROR=ON >/dev/null
 cmake --build build-test -j"$jobs"
 (cd build-test && ctest --output-on-failure -j"$jobs")
 

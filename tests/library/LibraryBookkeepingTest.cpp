@@ -86,17 +86,17 @@ TEST(LibraryBookkeepingTest, RandomAddsForgetsAndSearchesKeepTheIndexExact) {
     std::set<std::int64_t> everGiven;
     sqlite3* reader = nullptr; // audits from outside the library's own connection
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    for (int step = 0; step < 1500; ++step) {
+    for (int step = 0; step < 2000; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
         const int action = std::uniform_int_distribution<int>(0, 99)(random);
         // Forgetting grows likelier as catalogues gather, so the library stays small.
-        const int forgetBelow = 10 + static_cast<int>(std::min<std::size_t>(oracle.size(), 40));
+        const int forgetBelow = 10 + 2 * static_cast<int>(std::min<std::size_t>(oracle.size(), 25));
         if (action < forgetBelow && !oracle.empty()) {
             const std::int64_t id = oracle.pick(random);
             ASSERT_TRUE(library.forgetCatalogue(id));
             oracle.forget(id);
         } else if (action < 75) {
-            const int count = std::uniform_int_distribution<int>(0, 12)(random);
+            const int count = std::uniform_int_distribution<int>(0, 8)(random);
             std::vector<TestEntry> entries;
             std::vector<std::string> names;
             for (int i = 0; i < count; ++i) {
