@@ -157,21 +157,32 @@ TEST(ChecksumManifestLineTest, Xxh128sumChecksAManifestOfOddNamesWithoutEscapes)
     EXPECT_EQ(RunProgram({xxh128sum, "--check", manifest}, tree.path("medium")).status, 1);
 }
 
-TEST(ChecksumManifestLineTest, Xxh128sumChecksEscapedLinesWhereItReadsThem) {
+TEST(ChecksumManifestLineTest, EscapedLinesCarryXxh128sumsDigestAndItChecksThemWhereItCan) {
     const std::string xxh128sum = programPath("xxh128sum");
     if (xxh128sum.empty()) {
         GTEST_SKIP() << "xxh128sum (Debian package xxhash) is not installed";
     }
-    if (!readsEscapedLines(xxh128sum)) {
-        GTEST_SKIP() << "this xxh128sum reads no escaped lines, so names with a backslash, "
-                        "line feed or carriage return cannot be checked with it";
-    }
     TempTree tree;
     const std::vector<std::string> paths = oddPaths(tree, true);
-    const std::string manifest = writeManifest(tree, ChecksumAlgorithm::Xxh128, paths, "all.xxh");
-    const ProgramRun run =
-        RunProgram({xxh128sum, "--check", "--strict", manifest}, tree.path("medium"));
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    ASSERT_GE(paths.size(), 10u);
+    // Each escaped line holds the digest xxh128sum gives the same file, whatever it does
+    // with the name (xxhash 0.8.1 writes it as it is and reads no escaped lines).
+    ContentHasher hasher(ChecksumAlgorithm::Xxh128);
+    for (const std::string& path : paths) {
+        const ProgramRun run = RunProgram({xxh128sum, "--", path}, tree.path("medium"));
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string hex = hasher.hashPath(tree.path("medium/" + path)).checksum;
+        const std::string line = ChecksumManifestLine::Of(hex, path);
+        EXPECT_EQ(line.substr(0, 1 + hex.size()), "\\" + run.out.substr(0, hex.size())) << path;
+    }
+    // And a version that reads coreutils' escaped lines checks the whole manifest.
+    if (readsEscapedLines(xxh128sum)) {
+        const std::string manifest =
+            writeManifest(tree, ChecksumAlgorithm::Xxh128, paths, "all.xxh");
+        const ProgramRun run =
+            RunProgram({xxh128sum, "--check", "--strict", manifest}, tree.path("medium"));
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+    }
 }
 
 } // namespace
