@@ -9,6 +9,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/uvernum.h>
+#include <utility>
 
 namespace zuzozav {
 namespace {
@@ -135,50 +136,47 @@ std::string NameFolding::Folded(std::string_view text) {
     return out;
 }
 
-bool NameFolding::KnownClass(std::string_view name) {
-    for (std::string_view known : {"alpha", "digit", "alnum", "upper", "lower", "space", "blank",
-                                   "cntrl", "graph", "print", "punct", "xdigit"}) {
+std::optional<NameFolding::CharacterClass> NameFolding::ClassNamed(std::string_view name) {
+    static constexpr std::pair<std::string_view, CharacterClass> kNames[] = {
+        {"alpha", CharacterClass::Alpha}, {"digit", CharacterClass::Digit},
+        {"alnum", CharacterClass::Alnum}, {"upper", CharacterClass::Cased},
+        {"lower", CharacterClass::Cased}, {"space", CharacterClass::Space},
+        {"blank", CharacterClass::Blank}, {"cntrl", CharacterClass::Cntrl},
+        {"graph", CharacterClass::Graph}, {"print", CharacterClass::Print},
+        {"punct", CharacterClass::Punct}, {"xdigit", CharacterClass::XDigit}};
+    for (const auto& [known, characterClass] : kNames) {
         if (name == known) {
-            return true;
+            return characterClass;
         }
     }
-    return false;
+    return std::nullopt;
 }
 
-bool NameFolding::InClass(std::string_view name, char32_t codePoint) {
+bool NameFolding::InClass(CharacterClass characterClass, char32_t codePoint) {
     const IcuFunctions& f = icu();
     const auto c = static_cast<UChar32>(codePoint);
-    if (name == "alpha") {
+    switch (characterClass) {
+    case CharacterClass::Alpha:
         return f.alphabetic(c) != 0;
-    }
-    if (name == "digit") {
+    case CharacterClass::Digit:
         return f.digit(c) != 0;
-    }
-    if (name == "alnum") {
+    case CharacterClass::Alnum:
         return f.alphabetic(c) != 0 || f.digit(c) != 0;
-    }
-    if (name == "upper" || name == "lower") {
+    case CharacterClass::Cased:
         return isCased(f, codePoint);
-    }
-    if (name == "space") {
+    case CharacterClass::Space:
         return f.whiteSpace(c) != 0;
-    }
-    if (name == "blank") {
+    case CharacterClass::Blank:
         return f.blank(c) != 0;
-    }
-    if (name == "cntrl") {
+    case CharacterClass::Cntrl:
         return f.control(c) != 0;
-    }
-    if (name == "graph") {
+    case CharacterClass::Graph:
         return f.graph(c) != 0;
-    }
-    if (name == "print") {
+    case CharacterClass::Print:
         return f.print(c) != 0;
-    }
-    if (name == "punct") {
+    case CharacterClass::Punct:
         return f.punct(c) != 0;
-    }
-    if (name == "xdigit") {
+    case CharacterClass::XDigit:
         return f.hexDigit(c) != 0;
     }
     return false;

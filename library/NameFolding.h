@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,12 +26,25 @@ public:
     /// The full folding of one code point, appended to out as UTF-8.
     static void AppendFoldedCodePoint(char32_t codePoint, std::string& out);
 
-    /// The POSIX character classes ("alpha", "digit", ...) as Unicode defines them, for a
-    /// code point. Upper and lower both hold for every cased letter, whichever its case, as
-    /// names are matched folded. False for an unknown class name.
-    static bool InClass(std::string_view className, char32_t codePoint);
-    /// Whether className names one of the classes InClass knows.
-    static bool KnownClass(std::string_view className);
+    /// The POSIX character classes as Unicode defines them. "upper" and "lower" are both
+    /// Cased, every letter that has case, whichever its case, as names are matched folded.
+    enum class CharacterClass {
+        Alpha,
+        Digit,
+        Alnum,
+        Cased,
+        Space,
+        Blank,
+        Cntrl,
+        Graph,
+        Print,
+        Punct,
+        XDigit
+    };
+    /// The class a name ("alpha", "digit", ...) names; none for an unknown name.
+    static std::optional<CharacterClass> ClassNamed(std::string_view className);
+    /// Whether codePoint is of the class.
+    static bool InClass(CharacterClass characterClass, char32_t codePoint);
 };
 
 } // namespace zuzozav

@@ -131,13 +131,14 @@ bool NameGlob::parseBracket(std::string_view pattern, std::size_t open, std::siz
                 ++end;
             }
             if (pattern.compare(end, 2, ":]") == 0) {
-                const std::string name(pattern.substr(i + 2, end - i - 2));
-                if (!NameFolding::KnownClass(name)) {
+                const auto characterClass =
+                    NameFolding::ClassNamed(pattern.substr(i + 2, end - i - 2));
+                if (!characterClass) {
                     m_matchesNothing = true;
                     next = pattern.size();
                     return true;
                 }
-                token.items.push_back({0, 0, name});
+                token.items.push_back({0, 0, characterClass});
                 i = end + 2;
                 continue;
             }
@@ -151,7 +152,7 @@ bool NameGlob::parseBracket(std::string_view pattern, std::size_t open, std::siz
             const std::string close = std::string(1, pattern[i + 1]) + "]";
             if (pattern.compare(i + 2 + length, 2, close) == 0) {
                 const char32_t folded = foldedAlone(member);
-                token.items.push_back({folded, folded, {}});
+                token.items.push_back({folded, folded, std::nullopt});
                 i += 4 + length;
                 continue;
             }
@@ -176,7 +177,7 @@ bool NameGlob::parseBracket(std::string_view pattern, std::size_t open, std::siz
             at += characterAt(pattern, at, high);
             i = at;
         }
-        token.items.push_back({foldedAlone(low), foldedAlone(high), {}});
+        token.items.push_back({foldedAlone(low), foldedAlone(high), std::nullopt});
     }
 }
 
@@ -210,8 +211,8 @@ bool NameGlob::tokenMatches(const Token& token, char32_t c) const {
     }
     bool member = false;
     for (const BracketItem& item : token.items) {
-        if (!item.className.empty()) {
-            member = c < kByteCharacter && NameFolding::InClass(item.className, c);
+        if (item.characterClass) {
+            member = c < kByteCharacter && NameFolding::InClass(*item.characterClass, c);
         } else {
             member = c >= item.low && c <= item.high;
         }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "library/NameFolding.h"
+
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +31,7 @@ private:
     struct BracketItem {
         char32_t low = 0;
         char32_t high = 0;
-        std::string className; ///< set for a class, and low and high unused
+        std::optional<NameFolding::CharacterClass> characterClass; ///< low and high unused
     };
     struct Token {
         enum class Kind { Literal, AnyOne, Star, Bracket } kind = Kind::Literal;

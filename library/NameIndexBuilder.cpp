@@ -24,8 +24,8 @@ std::uint32_t* zeroedSlots() {
 
 NameIndexBuilder::NameIndexBuilder() : m_slots(zeroedSlots(), &std::free) {}
 
-void NameIndexBuilder::add(std::int64_t id, std::string_view upperName) {
-    NameTrigrams::ForEach(upperName, [this, id](std::uint32_t key) {
+void NameIndexBuilder::add(std::int64_t id, std::string_view foldedName) {
+    NameTrigrams::ForEach(foldedName, [this, id](std::uint32_t key) {
         std::uint32_t& slot = m_slots[key];
         if (slot == 0) {
             m_lists.emplace_back();

@@ -15,8 +15,8 @@ class NameIndexBuilder {
 public:
     NameIndexBuilder();
 
-    /// Adds entry id (greater than every id added before) with its upper-cased name.
-    void add(std::int64_t id, std::string_view upperName);
+    /// Adds entry id (greater than every id added before) with its folded name.
+    void add(std::int64_t id, std::string_view foldedName);
     bool empty() const { return m_lists.empty(); }
 
     struct List {

@@ -6,7 +6,7 @@
 
 namespace zuzozav {
 
-/// The trigrams of an upper-cased name as the library's name index keeps them: every run
+/// The trigrams of a folded name as the library's name index keeps them: every run
 /// of three bytes, whatever the bytes. A name that holds a pattern holds each of the
 /// pattern's byte trigrams, whether or not either is valid UTF-8, so the index can only
 /// ever find too many names, never too few.
