@@ -92,7 +92,7 @@ TEST(ChecksumManifestLineTest, EachLineIsTheOneSha256sumWritesForTheSameFile) {
     TempTree tree;
     ContentHasher hasher(ChecksumAlgorithm::Sha256);
     for (const std::string& path : makeOddFiles(tree)) {
-        const ProgramRun run = RunProgram({sha256sum, "--", path}, tree.path("medium"));
+        const ProgramResult run = RunProgram({sha256sum, "--", path}, tree.path("medium"));
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string hex = hasher.hashPath(tree.path("medium/" + path)).checksum;
         EXPECT_EQ(ChecksumManifestLine::Of(hex, path), run.out) << path;
@@ -108,7 +108,7 @@ TEST(ChecksumManifestLineTest, Sha256sumChecksAManifestOfOddNames) {
     const std::vector<std::string> paths = makeOddFiles(tree);
     const std::string manifest =
         writeManifest(tree, ChecksumAlgorithm::Sha256, paths, "manifest.sha256");
-    const ProgramRun run =
+    const ProgramResult run =
         RunProgram({sha256sum, "--check", "--strict", manifest}, tree.path("medium"));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'),
@@ -116,7 +116,7 @@ TEST(ChecksumManifestLineTest, Sha256sumChecksAManifestOfOddNames) {
 
     // A changed file is found, so the check above checked.
     std::ofstream(tree.path("medium/odd \\ dir\n/line\nfeed"), std::ios::app) << "!";
-    const ProgramRun changed =
+    const ProgramResult changed =
         RunProgram({sha256sum, "--check", "--quiet", manifest}, tree.path("medium"));
     EXPECT_EQ(changed.status, 1);
     EXPECT_NE(changed.out.find("FAILED"), std::string::npos) << changed.out;
@@ -150,7 +150,7 @@ TEST(ChecksumManifestLineTest, Xxh128sumChecksAManifestOfOddNamesWithoutEscapes)
     const std::vector<std::string> paths = oddPaths(tree, false);
     ASSERT_GE(paths.size(), 10u);
     const std::string manifest = writeManifest(tree, ChecksumAlgorithm::Xxh128, paths, "plain.xxh");
-    const ProgramRun run =
+    const ProgramResult run =
         RunProgram({xxh128sum, "--check", "--strict", manifest}, tree.path("medium"));
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     std::ofstream(tree.path("medium/tab\there"), std::ios::app) << "!";
@@ -169,7 +169,7 @@ TEST(ChecksumManifestLineTest, EscapedLinesCarryXxh128sumsDigestAndItChecksThemW
     // with the name (xxhash 0.8.1 writes it as it is and reads no escaped lines).
     ContentHasher hasher(ChecksumAlgorithm::Xxh128);
     for (const std::string& path : paths) {
-        const ProgramRun run = RunProgram({xxh128sum, "--", path}, tree.path("medium"));
+        const ProgramResult run = RunProgram({xxh128sum, "--", path}, tree.path("medium"));
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string hex = hasher.hashPath(tree.path("medium/" + path)).checksum;
         const std::string line = ChecksumManifestLine::Of(hex, path);
@@ -179,7 +179,7 @@ TEST(ChecksumManifestLineTest, EscapedLinesCarryXxh128sumsDigestAndItChecksThemW
     if (readsEscapedLines(xxh128sum)) {
         const std::string manifest =
             writeManifest(tree, ChecksumAlgorithm::Xxh128, paths, "all.xxh");
-        const ProgramRun run =
+        const ProgramResult run =
             RunProgram({xxh128sum, "--check", "--strict", manifest}, tree.path("medium"));
         EXPECT_EQ(run.status, 0) << run.out << run.err;
     }

@@ -46,7 +46,7 @@ std::string toolChecksum(ChecksumAlgorithm algorithm, const std::string& path) {
     if (program.empty()) {
         return {};
     }
-    const ProgramRun run = RunProgram({program, path});
+    const ProgramResult run = RunProgram({program, path});
     EXPECT_EQ(run.status, 0) << run.err;
     return run.out.substr(0, run.out.find(' '));
 }

@@ -56,7 +56,7 @@ std::string dfColumn(const std::string& column, const std::string& path) {
     if (df.empty()) {
         return {};
     }
-    const ProgramRun run = RunProgram({df, "-B1", "--output=" + column, path});
+    const ProgramResult run = RunProgram({df, "-B1", "--output=" + column, path});
     const std::size_t start = run.out.find('\n');
     if (run.status != 0 || start == std::string::npos) {
         return {};

@@ -147,27 +147,7 @@ int RunWithoutFileCapabilities(const std::function<int()>& body) {
 }
 
 ProgramResult RunProgramWithoutFileCapabilities(const std::vector<std::string>& argv) {
-    TempTree capture;
-    const std::string outPath = capture.path("out");
-    const std::string errPath = capture.path("err");
-    std::vector<char*> arguments;
-    for (const std::string& argument : argv) {
-        arguments.push_back(const_cast<char*>(argument.c_str()));
-    }
-    arguments.push_back(nullptr);
-    const pid_t pid = forkWithFlushedOutput();
-    if (pid == 0) {
-        RedirectInChild(outPath, STDOUT_FILENO);
-        RedirectInChild(errPath, STDERR_FILENO);
-        DropFileCapabilitiesOrExit();
-        execv(arguments[0], arguments.data());
-        _exit(127);
-    }
-    ProgramResult result;
-    result.status = waitFor(pid);
-    result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
-    return result;
+    return RunProgram(argv, {}, [] { DropFileCapabilitiesOrExit(); });
 }
 
 } // namespace zuzozav::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ProgramRun.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,12 +44,6 @@ void DropFileCapabilitiesOrExit();
 int RunWithoutFileCapabilities(const std::function<int()>& body);
 
 /// What a program started by RunProgramWithoutFileCapabilities gave.
-struct ProgramResult {
-    int status = -1; ///< exit status, or minus the number of the signal that killed it
-    std::string out;
-    std::string err;
-};
-
 /// Starts program argv[0] (a path) with the arguments argv[1...] in a forked child
 /// without the three capabilities, with the caller's environment and current folder,
 /// and gives its status and what it wrote to standard output and standard error.

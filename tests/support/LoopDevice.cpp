@@ -28,7 +28,7 @@ std::string MakeExt4Image(const std::string& path, int sizeMiB, const std::strin
     if (mkfs.empty()) {
         return "mkfs.ext4 (e2fsprogs) is not installed";
     }
-    const ProgramRun run = RunProgram(
+    const ProgramResult run = RunProgram(
         {mkfs, "-q", "-F", "-L", label, "-U", uuid, path, std::to_string(sizeMiB) + "M"});
     return run.status == 0 ? std::string() : "mkfs.ext4 failed: " + run.err;
 }

@@ -1,7 +1,9 @@
 #include "support/ProgramRun.h"
 
+#include "support/LimitedPrivileges.h"
 #include "support/TempTree.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -41,7 +43,8 @@ std::string FindProgram(const std::string& name) {
     return {};
 }
 
-ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& folder,
+                         const std::function<void()>& inChild) {
     TempTree capture;
     const std::string outPath = capture.path("out");
     const std::string errPath = capture.path("err");
@@ -59,13 +62,19 @@ ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& f
         if (!folder.empty() && chdir(folder.c_str()) != 0) {
             _exit(127);
         }
+        if (inChild) {
+            inChild();
+        }
         execv(arguments[0], arguments.data());
         _exit(127);
     }
-    ProgramRun run;
+    ProgramResult run;
     int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid) {
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    pid_t got = pid;
+    while (pid > 0 && (got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (pid > 0 && got == pid) {
+        run.status = ChildStatus(status);
     }
     run.out = ReadFile(outPath);
     run.err = ReadFile(errPath);

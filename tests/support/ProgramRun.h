@@ -1,15 +1,17 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace zuzozav::test {
 
 /// What a program run by RunProgram gave.
-struct ProgramRun {
-    int status = -1; ///< exit status, minus the signal that killed it, 127 when not started
-    std::string out; ///< its standard output
-    std::string err; ///< its standard error
+struct ProgramResult {
+    int status = -1; ///< exit status, or minus the number of the signal that killed it; 127
+                     ///< when it could not be started
+    std::string out;
+    std::string err;
 };
 
 /// The path of the program name, looked for on PATH and in /usr/sbin and /sbin (where
@@ -21,7 +23,9 @@ std::string FindProgram(const std::string& name);
 void RedirectInChild(const std::string& path, int target);
 
 /// Runs the program at argv[0] (a path) with the arguments argv[1...] in the folder folder
-/// (empty: the current one) and waits for it.
-ProgramRun RunProgram(const std::vector<std::string>& argv, const std::string& folder = {});
+/// (empty: the current one) and waits for it; inChild, when given, runs in the child just
+/// before the program is started (it may end the child).
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& folder = {},
+                         const std::function<void()>& inChild = {});
 
 } // namespace zuzozav::test
